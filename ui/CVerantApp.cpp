@@ -43,6 +43,7 @@ public:
 int RunUnattended(CVerantDlg& window, const StartOptions& options) {
     window.Initialize();
     window.show();
+    window.EnsureCatalogueLoaded();
     if (options.source) window.OpenSource(*options.source);
     if (options.download) {
         if (!window.Link().BurnerPresent()) {

@@ -53,6 +53,7 @@ CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
     setAcceptDrops(true);
     probeTimer_.setObjectName(QStringLiteral("timer1"));
     connect(&probeTimer_, &QTimer::timeout, this, [this] {
+        EnsureCatalogueLoaded();
         if (link_) link_->OnTimer(control::kProbeTimerId);
     });
     connect(PushButton(control::kSelectFileButton), &QPushButton::clicked, this, &CVerantDlg::OnSelectFile);
@@ -75,9 +76,24 @@ CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
             [this] { OnSecondaryDialog(openDataBuffer); });
     connect(PushButton(control::kPinTestButton), &QPushButton::clicked, this,
             [this] { OnSecondaryDialog(openPinTest); });
+
+    // Deciphering hundreds of definitions takes longer than building the
+    // window; the first paint need not wait for it.
+    pendingLoad_ = std::async(std::launch::async, [this, directory = programDirectory_] {
+        catalogue::CatalogueLoad load = catalogue::LoadCatalogue(directory);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (IsInitialized()) EnsureCatalogueLoaded();
+            },
+            Qt::QueuedConnection);
+        return load;
+    });
 }
 
-CVerantDlg::~CVerantDlg() = default;
+CVerantDlg::~CVerantDlg() {
+    if (pendingLoad_.valid()) pendingLoad_.wait();
+}
 
 void CVerantDlg::OnInitDialog() {
     probeTimer_.start(control::kProbeTimerPeriodMs);
@@ -104,7 +120,14 @@ void CVerantDlg::OnInitDialog() {
 
     link_ = std::make_unique<burner::BurnerLink>(transport_, events_, [this] { return InputsForLink(); });
 
-    load_ = catalogue::LoadCatalogue(programDirectory_);
+    // A quick load is taken at once, in the usual order of the steps.
+    if (pendingLoad_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) EnsureCatalogueLoaded();
+}
+
+void CVerantDlg::EnsureCatalogueLoaded() {
+    Initialize();
+    if (!pendingLoad_.valid()) return;
+    load_ = pendingLoad_.get();
     workbench_ = std::make_unique<image::Workbench>(programDirectory_, load_.catalogue,
                                                     [this](std::string_view text) { ReportStatus(text); });
     const auto& entries = load_.catalogue.Entries();
@@ -222,6 +245,7 @@ void CVerantDlg::OnSelectFile() {
 }
 
 void CVerantDlg::OpenSource(const std::filesystem::path& path) {
+    EnsureCatalogueLoaded();
     if (transferRunning_ || !workbench_) return;
     ControlsToState();
     const image::SelectFileReport report = workbench_->SelectSourceFile(path);
@@ -243,6 +267,7 @@ void CVerantDlg::OpenSource(const std::filesystem::path& path) {
 }
 
 void CVerantDlg::OnChipChange(int position) {
+    EnsureCatalogueLoaded();
     if (position < 0 || !workbench_) return;
     if (!workbench_->ChangeChip(static_cast<std::size_t>(position))) return;
     // A failure to record the chip costs only the next start's choice.
@@ -259,6 +284,7 @@ void CVerantDlg::accept() {
 }
 
 void CVerantDlg::OnDownload() {
+    EnsureCatalogueLoaded();
     if (!workbench_ || transferRunning_ || link_->DownloadActive() ||
         !IsControlEnabled(control::kDownloadButton))
         return;
@@ -270,6 +296,7 @@ void CVerantDlg::OnDownload() {
 }
 
 void CVerantDlg::OnChipChecksum() {
+    EnsureCatalogueLoaded();
     if (!workbench_ || link_->DownloadActive()) return;
     ControlsToState();
     burner::RunChipChecksumCommand(*workbench_, *link_);
@@ -277,6 +304,7 @@ void CVerantDlg::OnChipChecksum() {
 }
 
 void CVerantDlg::OnRollingCodeEnable() {
+    EnsureCatalogueLoaded();
     if (link_->DownloadActive()) return;
     ControlsToState();
     ApplyRollingCodeStates();
@@ -284,6 +312,7 @@ void CVerantDlg::OnRollingCodeEnable() {
 }
 
 void CVerantDlg::OnAddressCount() {
+    EnsureCatalogueLoaded();
     if (link_->DownloadActive()) return;
     ControlsToState();
     ApplyRollingCodeStates();
@@ -291,6 +320,7 @@ void CVerantDlg::OnAddressCount() {
 }
 
 void CVerantDlg::OnSecondaryDialog(const std::function<void()>& open) {
+    EnsureCatalogueLoaded();
     if (link_->DownloadActive()) return;
     ControlsToState();
     workbench_->BuildHeader();
@@ -299,6 +329,7 @@ void CVerantDlg::OnSecondaryDialog(const std::function<void()>& open) {
 }
 
 int CVerantDlg::ReceiveOptionBytes(std::span<const uint8_t> optionBytes) {
+    EnsureCatalogueLoaded();
     (void)workbench_->TakeOptionBytes(optionBytes);
     StateToControls();
     ApplyRollingCodeStates();
@@ -317,6 +348,7 @@ void CVerantDlg::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    EnsureCatalogueLoaded();
     if (workbench_) (void)image::WriteLastSelectedChip(programDirectory_, workbench_->SelectedChipName());
     delete progress_;
     progress_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -62,15 +63,29 @@ public:
     // Enabled states the link computed for the programming-settings controls.
     void ApplySettingsStates(std::span<const burner::ControlEnabling> states);
 
-    image::Workbench& Workbench() { return *workbench_; }
-    burner::BurnerLink& Link() { return *link_; }
+    // The catalogue loads on another thread while the window is built and
+    // first shown; whatever needs it waits for it here, so the steps after
+    // the load keep their order.
+    void EnsureCatalogueLoaded();
+
+    image::Workbench& Workbench() {
+        EnsureCatalogueLoaded();
+        return *workbench_;
+    }
+    burner::BurnerLink& Link() {
+        EnsureCatalogueLoaded();
+        return *link_;
+    }
     dialog::PromptService& Prompts() { return prompts_; }
     CProgress* Progress() const { return progress_; }
     QMenu* SystemMenu() const { return systemMenu_; }
     QTimer& ProbeTimer() { return probeTimer_; }
     // True while a download transfers packets.
     bool TransferRunning() const { return transferRunning_; }
-    const std::vector<catalogue::SkippedDefinitionFile>& SkippedDefinitions() const { return load_.skipped; }
+    const std::vector<catalogue::SkippedDefinitionFile>& SkippedDefinitions() {
+        EnsureCatalogueLoaded();
+        return load_.skipped;
+    }
 
     // The secondary dialogs of buttons 5, 6 and 1055 come with later
     // changes; each runs after the header was built.
@@ -123,6 +138,8 @@ private:
     std::vector<uint8_t> sentImage_;
     std::vector<uint8_t> sentPattern_;
     std::vector<uint8_t> sentPattern2_;
+    // Last, so that it is joined before anything else goes.
+    std::future<catalogue::CatalogueLoad> pendingLoad_;
 };
 
 }  // namespace tovrin::ui

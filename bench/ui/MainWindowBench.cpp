@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "burner/BurnerLink.h"
@@ -53,7 +54,29 @@ fs::path MakeProgramDirectory(int deviceFiles) {
     return dir;
 }
 
+// Until the window is first shown and painted; with many definitions their
+// load goes on beside it and is waited for outside the timing.
 void StartUp(benchmark::State& state) {
+    const fs::path dir = MakeProgramDirectory(static_cast<int>(state.range(0)));
+    tovrin::burnersim::BurnerFirmware firmware;
+    tovrin::burnersim::SimulatorTransport transport(firmware);
+    tovrin::dialog::ScriptedPrompts prompts;
+    for (auto _ : state) {
+        auto window =
+            std::make_unique<tovrin::ui::CVerantDlg>(tovrin::ui::MainDialogSetup{dir, prompts, transport});
+        window->show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        benchmark::DoNotOptimize(window->Workbench().ImageByteCount());
+        window.reset();
+        state.ResumeTiming();
+    }
+    fs::remove_all(dir);
+}
+BENCHMARK(StartUp)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// Until the chip list is filled and the last chip applied.
+void StartUpWithChipList(benchmark::State& state) {
     const fs::path dir = MakeProgramDirectory(static_cast<int>(state.range(0)));
     tovrin::burnersim::BurnerFirmware firmware;
     tovrin::burnersim::SimulatorTransport transport(firmware);
@@ -62,11 +85,12 @@ void StartUp(benchmark::State& state) {
         tovrin::ui::CVerantDlg window({dir, prompts, transport});
         window.show();
         QApplication::processEvents();
+        window.EnsureCatalogueLoaded();
         benchmark::DoNotOptimize(window.ComboCount(1029));
     }
     fs::remove_all(dir);
 }
-BENCHMARK(StartUp)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartUpWithChipList)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void DemoDownload(benchmark::State& state) {
     const fs::path samples = SamplesDirectory();

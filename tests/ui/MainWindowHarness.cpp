@@ -18,6 +18,7 @@ MainWindowHarness::MainWindowHarness(Devices devices, bool burnerPlugged) {
 ui::CVerantDlg& MainWindowHarness::Start() {
     window = std::make_unique<ui::CVerantDlg>(ui::MainDialogSetup{dir.path(), prompts, transport});
     window->Initialize();
+    window->EnsureCatalogueLoaded();
     return *window;
 }
 

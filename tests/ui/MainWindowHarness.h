@@ -47,7 +47,7 @@ enum class Devices { Samples, None };
 struct MainWindowHarness {
     explicit MainWindowHarness(Devices devices = Devices::Samples, bool burnerPlugged = true);
 
-    // Builds the window and runs its initialisation.
+    // Builds the window and runs its initialisation, the catalogue's load included.
     ui::CVerantDlg& Start();
 
     std::string ReadProgramFile(std::string_view name) const;

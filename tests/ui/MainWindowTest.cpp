@@ -96,6 +96,25 @@ private slots:
         QVERIFY(!window.Progress()->isVisible());
     }
 
+    // Many definitions load beside the shown window; the list fills from the
+    // event loop, and the remembered chip is applied then, in the usual order.
+    void manyDefinitionsLoadBesideTheShownWindow() {
+        MainWindowHarness harness;
+        constexpr int kCopies = 300;
+        for (int i = 0; i < kCopies; ++i)
+            std::filesystem::copy_file(harness.dir / "Device" / "K16S20.dev",
+                                       harness.dir / "Device" / ("K" + std::to_string(10000 + i) + ".dev"));
+        const int listed = kCopies + 5;
+        CVerantDlg window({harness.dir.path(), harness.prompts, harness.transport});
+        window.show();
+        QTRY_COMPARE(window.ComboCount(1029), listed);
+        QCOMPARE(window.Combo(1029)->currentText(), QStringLiteral("Q3L88"));
+        QCOMPARE(window.ComboCount(1009), 1);
+
+        // A window closed before its load ends waits for it and goes quietly.
+        { CVerantDlg closedAtOnce({harness.dir.path(), harness.prompts, harness.transport}); }
+    }
+
     void chipChangeRecordsTheChipAndReloadsAHexSourceSilently() {
         MainWindowHarness harness;
         CVerantDlg& window = harness.Start();
