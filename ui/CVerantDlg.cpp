@@ -19,7 +19,10 @@
 #include "platform/dialog/CHexEdit.h"
 #include "platform/dialog/TextConversion.h"
 #include "ui/CAboutDlg.h"
+#include "ui/CDlgBuf.h"
+#include "ui/CDlgOpt.h"
 #include "ui/CProgress.h"
+#include "ui/OSset.h"
 
 namespace tovrin::ui {
 
@@ -75,6 +78,9 @@ CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
             [this] { OnSecondaryDialog(openDataBuffer); });
     connect(PushButton(control::kPinTestButton), &QPushButton::clicked, this,
             [this] { OnSecondaryDialog(openPinTest); });
+    openConfigurationWords = [this] { OpenConfigurationWords(); };
+    openDataBuffer = [this] { OpenDataBuffer(); };
+    openPinTest = [this] { OpenPinTest(); };
 }
 
 CVerantDlg::~CVerantDlg() = default;
@@ -303,6 +309,30 @@ int CVerantDlg::ReceiveOptionBytes(std::span<const uint8_t> optionBytes) {
     StateToControls();
     ApplyRollingCodeStates();
     return 0;
+}
+
+OptionBytesChannel CVerantDlg::OptionChannel() {
+    return {[this] { return workbench_->OptionByteBuffer(); },
+            [this](std::span<const uint8_t> bytes) { return ReceiveOptionBytes(bytes); }};
+}
+
+void CVerantDlg::OpenConfigurationWords() {
+    CDlgOpt dialog(workbench_->Catalogue(), workbench_->SelectedChipName(), OptionChannel(), prompts_, this);
+    dialog.exec();
+}
+
+void CVerantDlg::OpenDataBuffer() {
+    workbench_->PrepareDataBufferView();
+    StateToControls();
+    ApplyRollingCodeStates();
+    CDlgBuf dialog(*workbench_, prompts_, this);
+    dialog.exec();
+}
+
+OSset* CVerantDlg::OpenPinTest() {
+    auto* window = new OSset(OptionChannel(), this);
+    window->show();
+    return window;
 }
 
 void CVerantDlg::OnSysCommand(int command) {
