@@ -342,6 +342,33 @@ private slots:
         QVERIFY(harness.prompts.ScriptUsedUp());
     }
 
+    void theDataBufferViewTakesTheHeaderAsSaved() {
+        MainWindowHarness harness;
+        CVerantDlg& window = harness.Start();
+        window.OpenSource(harness.Sample("demo.hex"));
+        const std::filesystem::path project = harness.dir / "demo.qvb";
+        QVERIFY(window.Workbench().SaveImageAs(project));
+        window.OpenSource(project);
+        // A changed setting makes the project file's download ask to overwrite
+        // it, unless the data-buffer view was opened since. Without its view,
+        // button 6 still takes the controls into the header.
+        const auto openView = window.openDataBuffer;
+        for (const bool viewed : {false, true}) {
+            Click(window.Button(1024));
+            bool ran = false;
+            window.openDataBuffer = viewed ? openView : std::function<void()>{};
+            WhenOpen<CDlgBuf>(window, ran, [](CDlgBuf& dialog) {
+                QTest::mouseClick(dialog.PushButton(1), Qt::LeftButton);
+            });
+            QTest::mouseClick(window.PushButton(6), Qt::LeftButton);
+            QCOMPARE(ran, viewed);
+            bool asked = false;
+            window.Workbench().DecideSave(
+                [&](image::Question, std::string_view) { return asked = true, false; });
+            QCOMPARE(asked, !viewed);
+        }
+    }
+
     // --- pin test ---------------------------------------------------------
 
     void pinTestOpensFromTheStoredBytes() {
