@@ -124,11 +124,13 @@ int CVerantApp::Run(const std::vector<std::string>& arguments) {
                    "render the window after start (and SOURCE) to this PNG file, then exit");
     cli.add_flag("--download", options.download,
                  "with --screenshot: download after SOURCE (confirmations taken, source not overwritten)");
+    std::vector<std::string> dialogNames;
+    for (const DialogShot& shot : kDialogShots) dialogNames.emplace_back(shot.name);
     cli.add_option(
            "--dialog", options.dialog,
            "with --screenshot: render the dialog of a button instead: options (配置字), buffer (缓冲区) "
            "or pins (OS 设置)")
-        ->check(CLI::IsMember({"options", "buffer", "pins"}));
+        ->check(CLI::IsMember(dialogNames));
     cli.add_option("SOURCE", source, "a .hex or .qvb file to open after start");
     std::vector<const char*> argv;
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
