@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dialog/TextConversion.h"
+#include "ui/PixelRects.h"
 
 namespace tovrin::ui {
 
@@ -17,10 +18,6 @@ namespace {
 namespace opt = catalogue::option_dialog;
 using dialog::ControlKind;
 using dialog::ControlTemplate;
-
-QRect ToQRect(const catalogue::PixelRect& rect) {
-    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-}
 
 // What stays below the scrolling rows: the gap above the buttons, the buttons
 // and a margin, as the unscrolled window has them.

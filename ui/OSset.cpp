@@ -4,15 +4,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/PixelRects.h"
+
 namespace tovrin::ui {
 
 namespace {
 
 namespace pins = image::pin_test;
-
-QRect ToQRect(const catalogue::PixelRect& rect) {
-    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-}
 
 // Room between a pin's check box and the chip body.
 constexpr int kPinGap = 2;
