@@ -2,17 +2,22 @@
 
 #include <CLI/CLI.hpp>
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <iostream>
 
 #include "burnersim/SimulatorBackend.h"
+#include "image/ControlIds.h"
 #include "platform/dialog/QtPrompts.h"
 #include "platform/dialog/Screenshot.h"
 #include "platform/dialog/TextConversion.h"
 #include "platform/easypod/BurnerBackends.h"
 #include "platform/system/InstanceLock.h"
 #include "platform/system/ProgramDirectory.h"
+#include "ui/CDlgBuf.h"
+#include "ui/CDlgOpt.h"
 #include "ui/CVerantDlg.h"
+#include "ui/OSset.h"
 #include "ui/Version.h"
 
 namespace tovrin::ui {
@@ -40,6 +45,43 @@ public:
     }
 };
 
+// The secondary dialogs a screenshot can show: the main window's button that
+// opens each and the template it is built on.
+struct DialogShot {
+    std::string_view name;
+    int button;
+    int templateId;
+};
+constexpr DialogShot kDialogShots[] = {
+    {"options", control::kConfigurationButton, kOptionDialogTemplate.id},
+    {"buffer", control::kDataBufferButton, kDataBufferTemplate.id},
+    {"pins", control::kPinTestButton, kPinTestTemplate.id},
+};
+
+const DialogShot* FindDialogShot(std::string_view name) {
+    for (const DialogShot& shot : kDialogShots)
+        if (shot.name == name) return &shot;
+    return nullptr;
+}
+
+// Presses the dialog's button and renders the window it opens, from inside
+// its modal run when it has one; then closes it.
+Status SaveDialogPng(CVerantDlg& window, const DialogShot& shot, const std::filesystem::path& file) {
+    Status saved = Error{"the dialog did not open"};
+    QTimer::singleShot(0, &window, [&] {
+        for (dialog::Dialog* opened : window.findChildren<dialog::Dialog*>()) {
+            if (opened->Template().id != shot.templateId || !opened->isVisible()) continue;
+            QApplication::processEvents();
+            saved = dialog::SaveWidgetPng(*opened, file);
+            opened->done(QDialog::Rejected);
+            return;
+        }
+    });
+    window.PushButton(shot.button)->click();
+    QApplication::processEvents();
+    return saved;
+}
+
 int RunUnattended(CVerantDlg& window, const StartOptions& options) {
     window.Initialize();
     window.show();
@@ -53,7 +95,13 @@ int RunUnattended(CVerantDlg& window, const StartOptions& options) {
         window.accept();
     }
     QApplication::processEvents();
-    if (Status saved = dialog::SaveWidgetPng(window, options.screenshot); !saved) {
+    if (!options.dialog.empty()) {
+        if (Status saved = SaveDialogPng(window, *FindDialogShot(options.dialog), options.screenshot);
+            !saved) {
+            std::cerr << "tovrin: " << saved.error().message << "\n";
+            return kExitFailed;
+        }
+    } else if (Status saved = dialog::SaveWidgetPng(window, options.screenshot); !saved) {
         std::cerr << "tovrin: " << saved.error().message << "\n";
         return kExitFailed;
     }
@@ -77,6 +125,13 @@ int CVerantApp::Run(const std::vector<std::string>& arguments) {
                    "render the window after start (and SOURCE) to this PNG file, then exit");
     cli.add_flag("--download", options.download,
                  "with --screenshot: download after SOURCE (confirmations taken, source not overwritten)");
+    std::vector<std::string> dialogNames;
+    for (const DialogShot& shot : kDialogShots) dialogNames.emplace_back(shot.name);
+    cli.add_option(
+           "--dialog", options.dialog,
+           "with --screenshot: render the dialog of a button instead: options (配置字), buffer (缓冲区) "
+           "or pins (OS 设置)")
+        ->check(CLI::IsMember(dialogNames));
     cli.add_option("SOURCE", source, "a .hex or .qvb file to open after start");
     std::vector<const char*> argv;
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -87,6 +142,10 @@ int CVerantApp::Run(const std::vector<std::string>& arguments) {
     }
     if (options.download && options.screenshot.empty()) {
         std::cerr << "tovrin: --download needs --screenshot\n";
+        return kExitUsage;
+    }
+    if (!options.dialog.empty() && options.screenshot.empty()) {
+        std::cerr << "tovrin: --dialog needs --screenshot\n";
         return kExitUsage;
     }
     if (!source.empty()) options.source = std::filesystem::absolute(source);

@@ -18,12 +18,14 @@ inline constexpr std::string_view kAlreadyRunningText =
     "程序已运行或程序刚刚关闭，请完成以下操作并重试：\n\n   1- 关闭已运行窗口 \n\n   2- 重新拔插USB";
 
 // What the command line asks for:
-//   tovrin [--program-dir DIR] [--burner SELECTOR] [--screenshot FILE] [--download] [SOURCE]
+//   tovrin [--program-dir DIR] [--burner SELECTOR] [--screenshot FILE] [--download]
+//          [--dialog options|buffer|pins] [SOURCE]
 struct StartOptions {
     std::filesystem::path programDirectory;  // empty: the executable's folder
     std::string burner;                      // empty: TOVRIN_BURNER, else usb
     std::filesystem::path screenshot;        // non-empty: render the window to this PNG and exit
     bool download = false;                   // with --screenshot: download after SOURCE first
+    std::string dialog;                      // with --screenshot: render this secondary dialog instead
     std::optional<std::filesystem::path> source;
 };
 

@@ -19,7 +19,10 @@
 #include "platform/dialog/CHexEdit.h"
 #include "platform/dialog/TextConversion.h"
 #include "ui/CAboutDlg.h"
+#include "ui/CDlgBuf.h"
+#include "ui/CDlgOpt.h"
 #include "ui/CProgress.h"
+#include "ui/OSset.h"
 
 namespace tovrin::ui {
 
@@ -76,6 +79,9 @@ CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
             [this] { OnSecondaryDialog(openDataBuffer); });
     connect(PushButton(control::kPinTestButton), &QPushButton::clicked, this,
             [this] { OnSecondaryDialog(openPinTest); });
+    openConfigurationWords = [this] { OpenConfigurationWords(); };
+    openDataBuffer = [this] { OpenDataBuffer(); };
+    openPinTest = [this] { OpenPinTest(); };
 
     // Deciphering hundreds of definitions takes longer than building the
     // window; the first paint need not wait for it.
@@ -330,10 +336,38 @@ void CVerantDlg::OnSecondaryDialog(const std::function<void()>& open) {
 
 int CVerantDlg::ReceiveOptionBytes(std::span<const uint8_t> optionBytes) {
     EnsureCatalogueLoaded();
+    // A modeless pin-test window may answer after the user typed in this
+    // one; the header takes those values first, or showing it would undo them.
+    ControlsToState();
+    workbench_->BuildHeader();
     (void)workbench_->TakeOptionBytes(optionBytes);
     StateToControls();
     ApplyRollingCodeStates();
     return 0;
+}
+
+OptionBytesChannel CVerantDlg::OptionChannel() {
+    return {[this] { return workbench_->OptionByteBuffer(); },
+            [this](std::span<const uint8_t> bytes) { return ReceiveOptionBytes(bytes); }};
+}
+
+void CVerantDlg::OpenConfigurationWords() {
+    CDlgOpt dialog(workbench_->Catalogue(), workbench_->SelectedChipName(), OptionChannel(), prompts_, this);
+    dialog.exec();
+}
+
+void CVerantDlg::OpenDataBuffer() {
+    workbench_->PrepareDataBufferView();
+    StateToControls();
+    ApplyRollingCodeStates();
+    CDlgBuf dialog(*workbench_, prompts_, this);
+    dialog.exec();
+}
+
+OSset* CVerantDlg::OpenPinTest() {
+    auto* window = new OSset(OptionChannel(), this);
+    window->show();
+    return window;
 }
 
 void CVerantDlg::OnSysCommand(int command) {

@@ -20,6 +20,7 @@
 #include "platform/dialog/PromptService.h"
 #include "ui/DialogBurnerEvents.h"
 #include "ui/MainDialogTemplate.h"
+#include "ui/OptionBytesChannel.h"
 #include "ui/ResponsiveTransport.h"
 
 class QCloseEvent;
@@ -30,6 +31,7 @@ class QDropEvent;
 namespace tovrin::ui {
 
 class CProgress;
+class OSset;
 
 // System-menu command of the about box.
 inline constexpr int kAboutCommand = 0x10;
@@ -87,11 +89,20 @@ public:
         return load_.skipped;
     }
 
-    // The secondary dialogs of buttons 5, 6 and 1055 come with later
-    // changes; each runs after the header was built.
+    // The secondary dialogs of buttons 5, 6 and 1055; each runs after the
+    // header was built. They open the dialogs below unless replaced.
     std::function<void()> openConfigurationWords;
     std::function<void()> openDataBuffer;
     std::function<void()> openPinTest;
+
+    // The configuration-word dialog, modal.
+    void OpenConfigurationWords();
+    // The data-buffer view, modal: takes the image's header as the saved one first.
+    void OpenDataBuffer();
+    // A further pin-test window, modeless; it lives as long as this window.
+    OSset* OpenPinTest();
+    // What the option dialogs read and hand back through ReceiveOptionBytes.
+    OptionBytesChannel OptionChannel();
 
 public slots:
     // Enter and button 1: the download command.

@@ -107,7 +107,11 @@ void Dialog::PlaceWindow() {
 }
 
 QWidget* Dialog::AddControl(const ControlTemplate& control, const QRect& pixels) {
-    QWidget* widget = BuildControl(control, this, pixels);
+    return AddControl(control, pixels, this);
+}
+
+QWidget* Dialog::AddControl(const ControlTemplate& control, const QRect& pixels, QWidget* container) {
+    QWidget* widget = BuildControl(control, container, pixels);
     Register(control, widget);
     return widget;
 }

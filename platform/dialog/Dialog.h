@@ -54,6 +54,9 @@ public:
     // Adds a control at a pixel rectangle of the client area, for dialogs
     // whose controls depend on data; the template's position is not used.
     QWidget* AddControl(const ControlTemplate& control, const QRect& pixels);
+    // The same inside a container of the dialog (a scroll area's page),
+    // pixels relative to that container.
+    QWidget* AddControl(const ControlTemplate& control, const QRect& pixels, QWidget* container);
 
     // --- Controls by id. An unknown id, or one of another kind, is
     // reported with qWarning and the call does nothing (or returns empty).

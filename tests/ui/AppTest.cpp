@@ -70,10 +70,37 @@ private slots:
         }
     }
 
+    void theCommandLineRendersEachSecondaryDialog() {
+        TempDirectory programDir;
+        std::filesystem::copy(std::getenv("TOVRIN_SAMPLES"), programDir.path(),
+                              std::filesystem::copy_options::recursive);
+        struct Shot {
+            const char* dialog;
+            int width;  // of the client area: the offscreen platform draws no frame
+        };
+        for (const Shot& shot : {Shot{"options", 300}, Shot{"buffer", 0}, Shot{"pins", 0}}) {
+            const std::filesystem::path file = programDir / (std::string(shot.dialog) + ".png");
+            QCOMPARE(
+                CVerantApp().Run(std::vector<std::string>{
+                    "tovrin", "--program-dir", programDir.path().string(), "--burner", "sim", "--screenshot",
+                    file.string(), "--dialog", shot.dialog, (programDir / "demo.hex").string()}),
+                0);
+            const QImage image(tovrin::dialog::FromPath(file));
+            QVERIFY(!image.isNull());
+            if (shot.width != 0) QCOMPARE(image.width(), shot.width);
+            // Nothing is left open once the picture is taken.
+            for (QWidget* widget : QApplication::topLevelWidgets()) QVERIFY(!widget->isVisible());
+        }
+    }
+
     void badCommandLinesAreUsageErrors() {
         QCOMPARE(CVerantApp().Run(std::vector<std::string>{"tovrin", "--burner", "floppy"}), 2);
         QCOMPARE(CVerantApp().Run(std::vector<std::string>{"tovrin", "--download"}), 2);
         QCOMPARE(CVerantApp().Run(std::vector<std::string>{"tovrin", "--no-such-option"}), 2);
+        QCOMPARE(CVerantApp().Run(std::vector<std::string>{"tovrin", "--dialog", "pins"}), 2);
+        QCOMPARE(CVerantApp().Run(
+                     std::vector<std::string>{"tovrin", "--screenshot", "x.png", "--dialog", "about"}),
+                 2);
     }
 
 private:
