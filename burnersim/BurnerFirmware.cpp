@@ -6,6 +6,7 @@
 
 #include "burner/Protocol.h"
 #include "platform/text/HexText.h"
+#include "platform/text/LittleEndian.h"
 
 namespace tovrin::burnersim {
 
@@ -23,15 +24,11 @@ constexpr std::size_t kHeaderRomChecksum = 28;
 constexpr std::size_t kHeaderQvbChecksum = 30;
 constexpr std::size_t kHeaderBytes = 80;
 
-uint16_t Le16(const HidReport& report, std::size_t offset) {
-    return static_cast<uint16_t>(report[offset] | (report[offset + 1] << 8));
-}
-
 // The request's length, when its command and length field make sense.
 std::optional<std::size_t> RequestLength(const HidReport& request) {
     const uint8_t code = request[burner::kCommandOffset];
     if (code == burner::CMD_DOWNLOAD) {
-        const std::size_t length = Le16(request, burner::kLengthOffset);
+        const std::size_t length = text::ReadLe16(request, burner::kLengthOffset);
         if (length == 0 || length > burner::kMaxPacketData) return std::nullopt;
         return length + burner::kPacketOverhead;
     }
@@ -124,7 +121,7 @@ bool BurnerFirmware::TakePacket(const HidReport& request, std::size_t dataLength
         ++refusalsOfThisPacket_;
         return false;
     }
-    const uint16_t address = Le16(request, burner::kAddressOffset);
+    const uint16_t address = text::ReadLe16(request, burner::kAddressOffset);
     const bool inSequence = address == (nextPacket_ * kBlockBytes) % kAddressSpace;
     if (!inSequence) {
         // Address 0 out of sequence starts a new download.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "catalogue/ChipDefinition.h"
+#include "platform/text/LittleEndian.h"
 
 namespace tovrin::image {
 
@@ -43,10 +44,10 @@ inline constexpr uint8_t kTest = 0x20;
 inline constexpr uint8_t kKeptBit6 = 0x40;  // BuildHeader keeps whatever the header holds
 }  // namespace flag
 
-uint16_t ReadLe16(std::span<const uint8_t> bytes, std::size_t offset);
-uint32_t ReadLe32(std::span<const uint8_t> bytes, std::size_t offset);
-void WriteLe16(std::span<uint8_t> bytes, std::size_t offset, uint16_t value);
-void WriteLe32(std::span<uint8_t> bytes, std::size_t offset, uint32_t value);
+using text::ReadLe16;
+using text::ReadLe32;
+using text::WriteLe16;
+using text::WriteLe32;
 
 // The header's fields by name, for showing a header to a person.
 struct DecodedHeader {
