@@ -7,6 +7,7 @@
 #include <string>
 
 #include "catalogue/ChipDefinition.h"
+#include "catalogue/ImageLayout.h"
 #include "platform/text/LittleEndian.h"
 
 namespace tovrin::image {
@@ -14,24 +15,12 @@ namespace tovrin::image {
 // The first bytes of every programming image and of every project file.
 using ImageHeader = std::array<uint8_t, catalogue::kImageHeaderByteCount>;
 
-// Byte offsets of the header fields; multi-byte fields are little-endian.
-namespace header {
-inline constexpr std::size_t kChipName = 0;
-inline constexpr std::size_t kChipNameLength = catalogue::kMaxChipNameLength;
-inline constexpr std::size_t kFlags = 7;
-inline constexpr std::size_t kChipId = 8;
-inline constexpr std::size_t kMemIdLow = 10;
-inline constexpr std::size_t kAddressCount = 11;  // the definition puts MemID's high byte here
-inline constexpr std::array<std::size_t, 4> kAddresses = {12, 14, 16, 18};
-inline constexpr std::size_t kInitialValue = 20;
-inline constexpr std::size_t kStep = 24;
-inline constexpr std::size_t kRomChecksum = 28;
-inline constexpr std::size_t kQvbChecksum = 30;
-inline constexpr std::size_t kZeroBlock = 32;
-inline constexpr std::size_t kZeroBlockLength = 16;
-inline constexpr std::size_t kOptionBlock = catalogue::kOptionBlockOffset;
-inline constexpr std::size_t kOptionBlockLength = catalogue::kImageHeaderByteCount - kOptionBlock;
-}  // namespace header
+// The image layout, named in catalogue/ImageLayout.h.
+namespace header = catalogue::header;
+using catalogue::kErasedLowByte;
+using catalogue::kImageHeaderByteCount;
+using catalogue::kPacketAddressSpace;
+using catalogue::kTransferBlockBytes;
 
 // Bits of the programming-flags byte (header byte 7).
 namespace flag {
