@@ -9,6 +9,7 @@
 #include "image/ControlIds.h"
 #include "image/ImageHeader.h"
 #include "image/Workbench.h"
+#include "platform/text/HexDigits.h"
 
 namespace tovrin::cli {
 namespace {
@@ -22,17 +23,11 @@ Status Prefixed(const std::string& option, Status status) {
 
 std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text) {
     if (text.size() % 2 != 0) return std::nullopt;
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
     std::vector<uint8_t> bytes;
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = digit(text[i]), low = digit(text[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+        const auto high = text::StrictHexDigit(text[i]), low = text::StrictHexDigit(text[i + 1]);
+        if (!high || !low) return std::nullopt;
+        bytes.push_back(static_cast<uint8_t>(*high << 4 | *low));
     }
     return bytes;
 }
