@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,7 +57,10 @@ void AddHeaderSettingOptions(CLI::App& command, HeaderSettings& s) {
     command.add_option("--step", s.step, "Rolling-code step, 8 hexadecimal digits")->group("Settings");
     command
         .add_option("--option-bytes", s.optionBytes,
-                    "Header bytes 48 to 79 as 64 hexadecimal digits, taken in as the option dialogs do")
+                    "Header bytes " + std::to_string(image::header::kOptionBlock) + " to " +
+                        std::to_string(image::kImageHeaderByteCount - 1) + " as " +
+                        std::to_string(kOptionByteDigits) +
+                        " hexadecimal digits, taken in as the option dialogs do")
         ->group("Settings");
     AddDialogSettingOptions(command, s.dialogs);
 }
@@ -65,7 +69,8 @@ Status ApplyHeaderSettings(image::Workbench& workbench, const HeaderSettings& s)
     if (!s.optionBytes.empty()) {
         auto bytes = ParseHexBytes(s.optionBytes);
         if (!bytes || s.optionBytes.size() != kOptionByteDigits)
-            return Error{"--option-bytes: needs exactly 64 hexadecimal digits"};
+            return Error{"--option-bytes: needs exactly " + std::to_string(kOptionByteDigits) +
+                         " hexadecimal digits"};
         // The option dialogs open on a freshly built header and hand their bytes back.
         workbench.BuildHeader();
         if (Status taken = Prefixed("--option-bytes", workbench.TakeOptionBytes(*bytes)); !taken)
