@@ -11,7 +11,8 @@ namespace tovrin::burner {
 
 namespace {
 
-constexpr std::size_t kAddressSpace = 0x10000;
+using image::kPacketAddressSpace;
+using image::kTransferBlockBytes;
 
 int ClampToInt(std::size_t value) {
     return static_cast<int>(std::min<std::size_t>(value, INT_MAX));
@@ -131,9 +132,9 @@ ExchangeOutcome BurnerLink::RunFixedRequest(uint8_t code) {
 ExchangeOutcome BurnerLink::RunDownload() {
     const LinkInputs inputs = inputs_ ? inputs_() : LinkInputs{};
     const std::size_t imageBytes = inputs.image.size();
-    const std::size_t imagePackets = (imageBytes + kBlockBytes - 1) / kBlockBytes;
-    const std::size_t patternPackets = inputs.testPattern.size() / kBlockBytes;
-    const std::size_t pattern2Packets = inputs.testPattern2.size() / kBlockBytes;
+    const std::size_t imagePackets = (imageBytes + kTransferBlockBytes - 1) / kTransferBlockBytes;
+    const std::size_t patternPackets = inputs.testPattern.size() / kTransferBlockBytes;
+    const std::size_t pattern2Packets = inputs.testPattern2.size() / kTransferBlockBytes;
     const std::size_t totalPackets = imagePackets + patternPackets + pattern2Packets;
     packetsAccepted_ = 0;
     packetsResent_ = 0;
@@ -151,17 +152,18 @@ ExchangeOutcome BurnerLink::RunDownload() {
         const bool lastImagePacket = index + 1 == imagePackets;
         std::span<const uint8_t> data;
         if (index < imagePackets) {
-            const std::size_t tail = imageBytes % kBlockBytes;
-            const std::size_t length = lastImagePacket && tail != 0 ? tail : kBlockBytes;
-            data = inputs.image.subspan(index * kBlockBytes, length);
+            const std::size_t tail = imageBytes % kTransferBlockBytes;
+            const std::size_t length = lastImagePacket && tail != 0 ? tail : kTransferBlockBytes;
+            data = inputs.image.subspan(index * kTransferBlockBytes, length);
             if (lastImagePacket) events_.HideProgress();
         } else if (index < imagePackets + patternPackets) {
-            data = inputs.testPattern.subspan((index - imagePackets) * kBlockBytes, kBlockBytes);
+            data =
+                inputs.testPattern.subspan((index - imagePackets) * kTransferBlockBytes, kTransferBlockBytes);
         } else {
-            data = inputs.testPattern2.subspan((index - imagePackets - patternPackets) * kBlockBytes,
-                                               kBlockBytes);
+            data = inputs.testPattern2.subspan((index - imagePackets - patternPackets) * kTransferBlockBytes,
+                                               kTransferBlockBytes);
         }
-        const auto address = static_cast<uint16_t>((index * kBlockBytes) % kAddressSpace);
+        const auto address = static_cast<uint16_t>((index * kTransferBlockBytes) % kPacketAddressSpace);
         const std::size_t length = BuildDownloadPacket(packet_, address, data, lastImagePacket);
 
         if (easypod::WriteData(&record_, packet_.data(), static_cast<uint32_t>(length), nullptr) !=

@@ -5,19 +5,11 @@
 #include <cstring>
 
 #include "image/Crc16.h"
+#include "platform/text/LittleEndian.h"
 
 namespace tovrin::burner {
 
 namespace {
-
-uint16_t Le16(const BurnerPacket& packet, std::size_t offset) {
-    return static_cast<uint16_t>(packet[offset] | (packet[offset + 1] << 8));
-}
-
-void PutLe16(BurnerPacket& packet, std::size_t offset, uint16_t value) {
-    packet[offset] = static_cast<uint8_t>(value & 0xFF);
-    packet[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
 
 template <class... Args>
 std::string Format(const char* format, Args... args) {
@@ -44,8 +36,8 @@ std::optional<FixedRequest> FixedRequestFor(uint8_t code) {
 std::size_t BuildFixedRequest(BurnerPacket& packet, uint8_t code) {
     const auto request = FixedRequestFor(code);
     if (!request) return 0;
-    PutLe16(packet, kAddressOffset, request->address);
-    PutLe16(packet, kLengthOffset, request->length);
+    text::WriteLe16(packet, kAddressOffset, request->address);
+    text::WriteLe16(packet, kLengthOffset, request->length);
     packet[kDataOffset] = 0;
     StoreCheckValue(packet, kFixedRequestLength);
     return kFixedRequestLength;
@@ -54,8 +46,8 @@ std::size_t BuildFixedRequest(BurnerPacket& packet, uint8_t code) {
 std::size_t BuildDownloadPacket(BurnerPacket& packet, uint16_t address, std::span<const uint8_t> data,
                                 bool lastImagePacket) {
     const std::size_t length = std::min(data.size(), kMaxPacketData);
-    PutLe16(packet, kAddressOffset, address);
-    PutLe16(packet, kLengthOffset, static_cast<uint16_t>(length));
+    text::WriteLe16(packet, kAddressOffset, address);
+    text::WriteLe16(packet, kLengthOffset, static_cast<uint16_t>(length));
     if (length > 0) std::memcpy(packet.data() + kDataOffset, data.data(), length);
     packet[kDataOffset + length] = lastImagePacket ? kLastImagePacketMark : 0;
     const std::size_t requestLength = length + kPacketOverhead;
@@ -66,13 +58,13 @@ std::size_t BuildDownloadPacket(BurnerPacket& packet, uint16_t address, std::spa
 void StoreCheckValue(BurnerPacket& packet, std::size_t requestLength) {
     if (requestLength < 2 || requestLength > packet.size()) return;
     const uint16_t check = image::Crc16(std::span<const uint8_t>(packet.data(), requestLength - 2));
-    PutLe16(packet, requestLength - 2, check);
+    text::WriteLe16(packet, requestLength - 2, check);
 }
 
 bool HasValidCheckValue(std::span<const uint8_t> block) {
     if (block.size() < 2) return false;
     const std::size_t body = block.size() - 2;
-    const uint16_t stored = static_cast<uint16_t>(block[body] | (block[body + 1] << 8));
+    const uint16_t stored = text::ReadLe16(block, body);
     return image::Crc16(block.first(body)) == stored;
 }
 
@@ -83,10 +75,7 @@ std::string DecodeFirmwareVersion(const BurnerPacket& packet) {
 }
 
 uint32_t DecodeBurnerId(const BurnerPacket& packet) {
-    return static_cast<uint32_t>(packet[kBurnerIdOffset]) |
-           static_cast<uint32_t>(packet[kBurnerIdOffset + 1]) << 8 |
-           static_cast<uint32_t>(packet[kBurnerIdOffset + 2]) << 16 |
-           static_cast<uint32_t>(packet[kBurnerIdOffset + 3]) << 24;
+    return text::ReadLe32(packet, kBurnerIdOffset);
 }
 
 bool IsPacketAccepted(const BurnerPacket& packet) {
@@ -96,9 +85,9 @@ bool IsPacketAccepted(const BurnerPacket& packet) {
 ChipChecksumReply DecodeChipChecksum(const BurnerPacket& packet) {
     ChipChecksumReply reply;
     for (std::size_t k = 0; k < kConfigurationWordCount; ++k)
-        reply.configurationWords[k] = Le16(packet, kConfigurationWordsOffset + 2 * k);
-    reply.romChecksum = Le16(packet, kRomChecksumOffset);
-    reply.qvbChecksum = Le16(packet, kQvbChecksumOffset);
+        reply.configurationWords[k] = text::ReadLe16(packet, kConfigurationWordsOffset + 2 * k);
+    reply.romChecksum = text::ReadLe16(packet, kRomChecksumOffset);
+    reply.qvbChecksum = text::ReadLe16(packet, kQvbChecksumOffset);
     return reply;
 }
 

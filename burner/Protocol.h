@@ -32,8 +32,6 @@ inline constexpr std::size_t kDataOffset = 7;
 inline constexpr std::size_t kFixedRequestLength = 10;
 inline constexpr std::size_t kPacketOverhead = 10;
 inline constexpr std::size_t kMaxPacketData = 32;
-// Packets are addressed by 32-byte blocks; the address field is 16 bits.
-inline constexpr std::size_t kBlockBytes = 32;
 
 // End mark, byte 7 + L of a download packet.
 inline constexpr uint8_t kLastImagePacketMark = 1;

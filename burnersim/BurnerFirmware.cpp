@@ -5,33 +5,28 @@
 #include <span>
 
 #include "burner/Protocol.h"
+#include "image/ImageHeader.h"
 #include "platform/text/HexText.h"
+#include "platform/text/LittleEndian.h"
 
 namespace tovrin::burnersim {
 
 namespace {
 
-using burner::kBlockBytes;
+using image::kImageHeaderByteCount;
+using image::kPacketAddressSpace;
+using image::kTransferBlockBytes;
+namespace header = image::header;
 using easypod::HidReport;
 
-constexpr std::size_t kAddressSpace = 0x10000;
 // Request bytes echoed at the start of every reply.
 constexpr std::size_t kEchoedBytes = 7;
-// Option block and checksum fields of the held image's header.
-constexpr std::size_t kHeaderOptionBlock = 48;
-constexpr std::size_t kHeaderRomChecksum = 28;
-constexpr std::size_t kHeaderQvbChecksum = 30;
-constexpr std::size_t kHeaderBytes = 80;
-
-uint16_t Le16(const HidReport& report, std::size_t offset) {
-    return static_cast<uint16_t>(report[offset] | (report[offset + 1] << 8));
-}
 
 // The request's length, when its command and length field make sense.
 std::optional<std::size_t> RequestLength(const HidReport& request) {
     const uint8_t code = request[burner::kCommandOffset];
     if (code == burner::CMD_DOWNLOAD) {
-        const std::size_t length = Le16(request, burner::kLengthOffset);
+        const std::size_t length = text::ReadLe16(request, burner::kLengthOffset);
         if (length == 0 || length > burner::kMaxPacketData) return std::nullopt;
         return length + burner::kPacketOverhead;
     }
@@ -86,13 +81,13 @@ HidReport BurnerFirmware::AnswerFixed(const HidReport& request, uint8_t code) co
             break;
         case burner::CMD_CHIP_CHECKSUM:
             // Answered from the image held; zeros before one was received.
-            if (heldImage_.size() >= kHeaderBytes) {
+            if (heldImage_.size() >= kImageHeaderByteCount) {
                 std::memcpy(reply.data() + burner::kConfigurationWordsOffset,
-                            heldImage_.data() + kHeaderOptionBlock, 2 * burner::kConfigurationWordCount);
-                std::memcpy(reply.data() + burner::kRomChecksumOffset, heldImage_.data() + kHeaderRomChecksum,
-                            2);
-                std::memcpy(reply.data() + burner::kQvbChecksumOffset, heldImage_.data() + kHeaderQvbChecksum,
-                            2);
+                            heldImage_.data() + header::kOptionBlock, 2 * burner::kConfigurationWordCount);
+                std::memcpy(reply.data() + burner::kRomChecksumOffset,
+                            heldImage_.data() + header::kRomChecksum, 2);
+                std::memcpy(reply.data() + burner::kQvbChecksumOffset,
+                            heldImage_.data() + header::kQvbChecksum, 2);
                 if (settings_.wrongChecksum) {
                     for (std::size_t i = 0; i < 4; ++i) reply[burner::kRomChecksumOffset + i] ^= 0xFF;
                 }
@@ -124,8 +119,8 @@ bool BurnerFirmware::TakePacket(const HidReport& request, std::size_t dataLength
         ++refusalsOfThisPacket_;
         return false;
     }
-    const uint16_t address = Le16(request, burner::kAddressOffset);
-    const bool inSequence = address == (nextPacket_ * kBlockBytes) % kAddressSpace;
+    const uint16_t address = text::ReadLe16(request, burner::kAddressOffset);
+    const bool inSequence = address == (nextPacket_ * kTransferBlockBytes) % kPacketAddressSpace;
     if (!inSequence) {
         // Address 0 out of sequence starts a new download.
         if (address != 0) return false;

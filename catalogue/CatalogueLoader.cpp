@@ -42,10 +42,10 @@ std::vector<DefinitionFile> ListDefinitionFiles(const std::filesystem::path& dev
     }
     // The directory gives its entries in no useful order; the chip list reads
     // alphabetically, as users expect.
+    // Names alike but for case keep their byte order; the file name then
+    // parts two files of one name ("ab.dev", "ab.DEV").
     std::sort(files.begin(), files.end(), [](const DefinitionFile& a, const DefinitionFile& b) {
-        const std::string la = text::AsciiLowerCopy(a.chipName);
-        const std::string lb = text::AsciiLowerCopy(b.chipName);
-        if (la != lb) return la < lb;
+        if (a.chipName != b.chipName) return text::LessIgnoringAsciiCase(a.chipName, b.chipName);
         return a.fileName < b.fileName;
     });
     return files;

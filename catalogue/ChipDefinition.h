@@ -5,18 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/ImageLayout.h"
+
 namespace tovrin::catalogue {
-
-// The programming image starts with a header of this many bytes; code word w
-// follows at bytes 80 + 2w (low) and 81 + 2w (high).
-inline constexpr uint32_t kImageHeaderByteCount = 80;
-
-// Longest chip name (after upper-casing) that fits the image header.
-inline constexpr std::size_t kMaxChipNameLength = 7;
-
-// Option words sit in the first 16 bytes of the option block (header 48..63).
-inline constexpr uint16_t kOptionBlockOffset = 48;
-inline constexpr uint16_t kOptionWordPositions = 16;
 
 // A definition's header sections: identity, two zero sections, the option
 // block, and the initial bytes from 64 on (at most up to the header's end).

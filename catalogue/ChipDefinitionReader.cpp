@@ -13,7 +13,6 @@ namespace tovrin::catalogue {
 namespace {
 
 constexpr uint8_t kNamePadding = ' ';
-constexpr uint8_t kErasedLowByte = 0xFF;
 
 uint8_t Low8(uint32_t value) {
     return static_cast<uint8_t>(value & 0xFF);

@@ -2,13 +2,15 @@
 
 #include <cstddef>
 
+#include "platform/text/HexDigits.h"
+
 namespace tovrin::catalogue {
 
 namespace {
 
+// Lenient, as the files' own reader: other characters give other values.
 uint8_t SectionValDigit(char c) {
-    const auto upper = static_cast<uint8_t>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
-    return static_cast<uint8_t>(upper > '9' ? upper - 0x37u : upper - 0x30u);
+    return static_cast<uint8_t>(text::LenientHexDigit(c));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "catalogue/Des.h"
+#include "platform/text/HexDigits.h"
 #include "platform/text/HexText.h"
 
 namespace tovrin::catalogue {
@@ -25,8 +26,7 @@ const Des& DefinitionCipher() {
 // own reader has it, so that damaged text deciphers to nonsense rather than
 // failing.
 uint8_t DigitValue(uint8_t code) {
-    const unsigned value = code <= 0x40 ? code - 0x30u : code - 0x37u;
-    return static_cast<uint8_t>(value & 0x0F);
+    return text::LenientHexNibble(static_cast<char>(code));
 }
 
 std::size_t RoundUpToBlock(std::size_t n) {

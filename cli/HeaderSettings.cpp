@@ -3,12 +3,14 @@
 #include <CLI/CLI.hpp>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "image/ControlIds.h"
 #include "image/ImageHeader.h"
 #include "image/Workbench.h"
+#include "platform/text/HexDigits.h"
 
 namespace tovrin::cli {
 namespace {
@@ -22,17 +24,11 @@ Status Prefixed(const std::string& option, Status status) {
 
 std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text) {
     if (text.size() % 2 != 0) return std::nullopt;
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
     std::vector<uint8_t> bytes;
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = digit(text[i]), low = digit(text[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+        const auto high = text::StrictHexDigit(text[i]), low = text::StrictHexDigit(text[i + 1]);
+        if (!high || !low) return std::nullopt;
+        bytes.push_back(static_cast<uint8_t>(*high << 4 | *low));
     }
     return bytes;
 }
@@ -61,7 +57,10 @@ void AddHeaderSettingOptions(CLI::App& command, HeaderSettings& s) {
     command.add_option("--step", s.step, "Rolling-code step, 8 hexadecimal digits")->group("Settings");
     command
         .add_option("--option-bytes", s.optionBytes,
-                    "Header bytes 48 to 79 as 64 hexadecimal digits, taken in as the option dialogs do")
+                    "Header bytes " + std::to_string(image::header::kOptionBlock) + " to " +
+                        std::to_string(image::kImageHeaderByteCount - 1) + " as " +
+                        std::to_string(kOptionByteDigits) +
+                        " hexadecimal digits, taken in as the option dialogs do")
         ->group("Settings");
     AddDialogSettingOptions(command, s.dialogs);
 }
@@ -70,7 +69,8 @@ Status ApplyHeaderSettings(image::Workbench& workbench, const HeaderSettings& s)
     if (!s.optionBytes.empty()) {
         auto bytes = ParseHexBytes(s.optionBytes);
         if (!bytes || s.optionBytes.size() != kOptionByteDigits)
-            return Error{"--option-bytes: needs exactly 64 hexadecimal digits"};
+            return Error{"--option-bytes: needs exactly " + std::to_string(kOptionByteDigits) +
+                         " hexadecimal digits"};
         // The option dialogs open on a freshly built header and hand their bytes back.
         workbench.BuildHeader();
         if (Status taken = Prefixed("--option-bytes", workbench.TakeOptionBytes(*bytes)); !taken)

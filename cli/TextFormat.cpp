@@ -3,29 +3,22 @@
 #include "platform/text/HexText.h"
 
 namespace tovrin::cli {
-namespace {
-constexpr char kDigits[] = "0123456789ABCDEF";
-}
 
 std::string HexDigits(std::span<const uint8_t> bytes) {
     return text::UpperHexDigits(bytes);
 }
 
 std::string HexBytesSpaced(std::span<const uint8_t> bytes) {
-    std::string text;
+    std::string spaced;
     for (uint8_t b : bytes) {
-        if (!text.empty()) text += ' ';
-        text += kDigits[b >> 4];
-        text += kDigits[b & 0x0F];
+        if (!spaced.empty()) spaced += ' ';
+        spaced += text::HexDigitsOf(b, 2);
     }
-    return text;
+    return spaced;
 }
 
 std::string Hex(uint32_t value, int digits) {
-    std::string text(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4)
-        text[static_cast<std::size_t>(i)] = kDigits[value & 0x0F];
-    return text;
+    return text::HexDigitsOf(value, digits);
 }
 
 std::string PadRight(std::string_view utf8, std::size_t width) {

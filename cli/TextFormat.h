@@ -11,7 +11,7 @@ namespace tovrin::cli {
 std::string HexDigits(std::span<const uint8_t> bytes);
 // Upper-case hexadecimal bytes separated by blanks ("0A 1B").
 std::string HexBytesSpaced(std::span<const uint8_t> bytes);
-// value as exactly `digits` upper-case hexadecimal digits.
+// value as exactly `digits` (1 to 8) upper-case hexadecimal digits.
 std::string Hex(uint32_t value, int digits);
 // UTF-8 text padded with blanks to `width` characters.
 std::string PadRight(std::string_view utf8, std::size_t width);

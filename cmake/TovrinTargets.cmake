@@ -12,8 +12,9 @@ endif()
 
 if(TOVRIN_FUZZ)
   # Instrument all code for coverage; only fuzz targets link the fuzzer main.
+  # Undefined behaviour stops the run, so the fuzzer keeps the input that caused it.
   target_compile_options(tovrin_build_flags INTERFACE
-    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(tovrin_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
 

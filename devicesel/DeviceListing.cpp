@@ -47,7 +47,7 @@ std::string ResultFromTitle(std::string_view title) {
 }
 
 void CopyResult(std::string_view result, char* out) {
-    const std::size_t length = std::min(result.size(), kOutBufferBytes - 1);
+    const std::size_t length = std::min(result.size(), kPathBufferBytes - 1);
     std::memcpy(out, result.data(), length);
     out[length] = '\0';
 }

@@ -6,13 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tovrin::devicesel {
+#include "platform/system/PathLimit.h"
 
-// The caller's out buffer is assumed to hold this many bytes, terminator
-// included; a longer result is cut to fit.
-inline constexpr std::size_t kOutBufferBytes = 260;
-// Paths of this length or more are refused.
-inline constexpr std::size_t kMaxPathBytes = 260;
+namespace tovrin::devicesel {
 
 // Titles (names without ".dev") of the definition files in the Device
 // folder under baseDirectory (the current directory when it is empty),
@@ -26,7 +22,7 @@ std::size_t PreselectedEntry(const std::vector<std::string>& titles, std::string
 // What OK hands back: the title without its first four characters.
 std::string ResultFromTitle(std::string_view title);
 
-// Copies the result with its terminator, cut to kOutBufferBytes.
+// Copies the result with its terminator, cut to the caller's kPathBufferBytes.
 void CopyResult(std::string_view result, char* out);
 
 }  // namespace tovrin::devicesel

@@ -40,7 +40,7 @@ TOVRIN_EXPORT int PickwellEx(char* out, const char* current) {
     try {
         if (!out || !current) return 0;
         // A current directory that does not fit the path buffer is refused.
-        char directory[tovrin::devicesel::kMaxPathBytes];
+        char directory[tovrin::kPathBufferBytes];
         if (!::getcwd(directory, sizeof directory)) return 0;
         baseDirectory = directory;
         preselectedName = current;

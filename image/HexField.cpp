@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/text/HexDigits.h"
 #include "platform/text/HexText.h"
 
 namespace tovrin::image {
@@ -26,7 +27,7 @@ uint32_t HexField::GetValue() {
 bool HexField::IsWellFormed(std::string_view text, int digitCount) {
     if (text.size() != static_cast<std::size_t>(digitCount)) return false;
     for (char c : text) {
-        if (!text::HexDigitValue(c)) return false;
+        if (!text::IsHexDigit(c)) return false;
     }
     return true;
 }

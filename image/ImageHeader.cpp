@@ -2,29 +2,6 @@
 
 namespace tovrin::image {
 
-uint16_t ReadLe16(std::span<const uint8_t> bytes, std::size_t offset) {
-    if (offset > bytes.size() || bytes.size() - offset < 2) return 0;
-    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-uint32_t ReadLe32(std::span<const uint8_t> bytes, std::size_t offset) {
-    if (offset > bytes.size() || bytes.size() - offset < 4) return 0;
-    return static_cast<uint32_t>(bytes[offset]) | (static_cast<uint32_t>(bytes[offset + 1]) << 8) |
-           (static_cast<uint32_t>(bytes[offset + 2]) << 16) |
-           (static_cast<uint32_t>(bytes[offset + 3]) << 24);
-}
-
-void WriteLe16(std::span<uint8_t> bytes, std::size_t offset, uint16_t value) {
-    if (offset > bytes.size() || bytes.size() - offset < 2) return;
-    bytes[offset] = static_cast<uint8_t>(value & 0xFF);
-    bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void WriteLe32(std::span<uint8_t> bytes, std::size_t offset, uint32_t value) {
-    if (offset > bytes.size() || bytes.size() - offset < 4) return;
-    for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 int AddressCountIndexFromByte(uint8_t value) {
     const int wrapped = value % 5;
     return wrapped > 0 ? wrapped - 1 : 0;

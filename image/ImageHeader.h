@@ -7,30 +7,20 @@
 #include <string>
 
 #include "catalogue/ChipDefinition.h"
+#include "catalogue/ImageLayout.h"
+#include "platform/text/LittleEndian.h"
 
 namespace tovrin::image {
 
 // The first bytes of every programming image and of every project file.
 using ImageHeader = std::array<uint8_t, catalogue::kImageHeaderByteCount>;
 
-// Byte offsets of the header fields; multi-byte fields are little-endian.
-namespace header {
-inline constexpr std::size_t kChipName = 0;
-inline constexpr std::size_t kChipNameLength = catalogue::kMaxChipNameLength;
-inline constexpr std::size_t kFlags = 7;
-inline constexpr std::size_t kChipId = 8;
-inline constexpr std::size_t kMemIdLow = 10;
-inline constexpr std::size_t kAddressCount = 11;  // the definition puts MemID's high byte here
-inline constexpr std::array<std::size_t, 4> kAddresses = {12, 14, 16, 18};
-inline constexpr std::size_t kInitialValue = 20;
-inline constexpr std::size_t kStep = 24;
-inline constexpr std::size_t kRomChecksum = 28;
-inline constexpr std::size_t kQvbChecksum = 30;
-inline constexpr std::size_t kZeroBlock = 32;
-inline constexpr std::size_t kZeroBlockLength = 16;
-inline constexpr std::size_t kOptionBlock = catalogue::kOptionBlockOffset;
-inline constexpr std::size_t kOptionBlockLength = catalogue::kImageHeaderByteCount - kOptionBlock;
-}  // namespace header
+// The image layout, named in catalogue/ImageLayout.h.
+namespace header = catalogue::header;
+using catalogue::kErasedLowByte;
+using catalogue::kImageHeaderByteCount;
+using catalogue::kPacketAddressSpace;
+using catalogue::kTransferBlockBytes;
 
 // Bits of the programming-flags byte (header byte 7).
 namespace flag {
@@ -43,10 +33,10 @@ inline constexpr uint8_t kTest = 0x20;
 inline constexpr uint8_t kKeptBit6 = 0x40;  // BuildHeader keeps whatever the header holds
 }  // namespace flag
 
-uint16_t ReadLe16(std::span<const uint8_t> bytes, std::size_t offset);
-uint32_t ReadLe32(std::span<const uint8_t> bytes, std::size_t offset);
-void WriteLe16(std::span<uint8_t> bytes, std::size_t offset, uint16_t value);
-void WriteLe32(std::span<uint8_t> bytes, std::size_t offset, uint32_t value);
+using text::ReadLe16;
+using text::ReadLe32;
+using text::WriteLe16;
+using text::WriteLe32;
 
 // The header's fields by name, for showing a header to a person.
 struct DecodedHeader {

@@ -20,7 +20,6 @@ namespace {
 // Name and flags a HEX load starts from; they remain only for a chip without a definition.
 constexpr std::string_view kHeaderTemplateName = "Q3L88XX";
 constexpr uint8_t kHeaderTemplateFlags = 0xFF;
-constexpr uint8_t kErasedLowByte = 0xFF;
 constexpr std::size_t kFirstErasedByte = 8;
 
 constexpr std::string_view kPatternsFolder = "Pats";

@@ -27,8 +27,6 @@ namespace tovrin::image {
 inline constexpr uint32_t kInitialImageByteCount = 2128;
 // Source files beyond this size are refused like files that cannot be opened.
 inline constexpr std::size_t kMaxSourceFileBytes = 64u * 1024 * 1024;
-// The image and the patterns travel to the burner in blocks of this size.
-inline constexpr std::size_t kTransferBlockBytes = 32;
 inline constexpr std::size_t kTestPatternBytes = 592;
 inline constexpr std::size_t kTestPattern2Bytes = 1280;
 

@@ -7,6 +7,7 @@
 
 #include "dialoglib/Application.h"
 #include "optionlib/ConfigBitsDlg.h"
+#include "platform/system/PathLimit.h"
 
 #if TOVRIN_OPTIONLIB_MARD
 #include "tovrin/mard.h"
@@ -22,11 +23,8 @@ using tovrin::optionlib::CConfigBitsDlg;
 using tovrin::optionlib::RylInput;
 using tovrin::optionlib::Variant;
 
-// The dialog keeps the path in a 260-byte buffer; a longer one is refused.
-constexpr std::size_t kPathBufferBytes = 260;
-
 bool PathFits(const char* path) {
-    return path && ::strnlen(path, kPathBufferBytes) < kPathBufferBytes;
+    return path && ::strnlen(path, tovrin::kPathBufferBytes) < tovrin::kPathBufferBytes;
 }
 
 #if TOVRIN_OPTIONLIB_MARD

@@ -12,6 +12,7 @@
 #include "burner/BurnerLink.h"
 #include "burner/RecordingEvents.h"
 #include "platform/easypod/HidTransport.h"
+#include "platform/text/LittleEndian.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ public:
         if (timeout.count() > 0 && !answered_ && downloading_) {
             answered_ = true;
             if (report[tovrin::burner::kAcknowledgementOffset] == tovrin::burner::kPacketAccepted)
-                acknowledged_.insert(lastWritten_[tovrin::burner::kAddressOffset] |
-                                     lastWritten_[tovrin::burner::kAddressOffset + 1] << 8);
+                acknowledged_.insert(tovrin::text::ReadLe16(lastWritten_, tovrin::burner::kAddressOffset));
         }
         return HidReadStatus::Received;
     }

@@ -5,17 +5,7 @@
 #include <string_view>
 
 #include "platform/profile/Profile.h"
-
-namespace {
-
-std::string UpperAscii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
-
-}  // namespace
+#include "platform/text/AsciiCase.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -33,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::string value = profile.GetString(section, key, "-");
             if (value.size() > tovrin::profile::kMaxValueLength && value != "-") __builtin_trap();
             // Names match without regard to case.
-            if (profile.GetString(UpperAscii(section), UpperAscii(key), "-") != value) __builtin_trap();
+            if (profile.GetString(tovrin::text::AsciiUpperCopy(section), tovrin::text::AsciiUpperCopy(key),
+                                  "-") != value)
+                __builtin_trap();
             (void)profile.GetInteger(section, key, 7);
             (void)profile.HasKey(section, key);
         }

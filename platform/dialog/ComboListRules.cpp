@@ -2,22 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/text/AsciiCase.h"
+
 namespace tovrin::dialog {
 namespace {
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (prefix.size() > text.size()) return false;
-    return std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return Lower(a) == Lower(b); });
-}
-
 bool SortsBefore(std::string_view a, std::string_view b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(Lower(x)) < static_cast<unsigned char>(Lower(y));
+        return static_cast<unsigned char>(text::AsciiLower(x)) <
+               static_cast<unsigned char>(text::AsciiLower(y));
     });
 }
 
@@ -30,7 +23,7 @@ std::optional<int> FindEntryWithPrefix(std::span<const std::string> entries, int
     const int first = (startAfter >= 0 && startAfter < count) ? startAfter + 1 : 0;
     for (int step = 0; step < count; ++step) {
         const int index = (first + step) % count;
-        if (StartsWithIgnoringCase(entries[static_cast<std::size_t>(index)], prefix)) return index;
+        if (text::StartsWithIgnoringAsciiCase(entries[static_cast<std::size_t>(index)], prefix)) return index;
     }
     return std::nullopt;
 }

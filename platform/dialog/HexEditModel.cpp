@@ -1,7 +1,7 @@
 #include "platform/dialog/HexEditModel.h"
 
-#include <cctype>
-
+#include "platform/text/AsciiCase.h"
+#include "platform/text/HexDigits.h"
 #include "platform/text/HexText.h"
 
 namespace tovrin::dialog {
@@ -9,10 +9,6 @@ namespace {
 
 int ValidDigitCount(int digitCount) {
     return digitCount == HexEditModel::kLongDigits ? HexEditModel::kLongDigits : HexEditModel::kShortDigits;
-}
-
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 }  // namespace
@@ -37,7 +33,7 @@ Status HexEditModel::SetText(std::string_view text) {
                      " hexadecimal digits"};
     }
     text_.clear();
-    for (char c : text) text_.push_back(Upper(c));
+    for (char c : text) text_.push_back(text::AsciiUpper(c));
     return Status::Ok();
 }
 
@@ -47,8 +43,8 @@ uint32_t HexEditModel::GetValue() {
 }
 
 std::optional<HexEditModel::Selection> HexEditModel::Type(char key) {
-    const char digit = Upper(key);
-    if (!text::HexDigitValue(digit)) return std::nullopt;
+    const char digit = text::AsciiUpper(key);
+    if (!text::IsHexDigit(digit)) return std::nullopt;
     text_[static_cast<std::size_t>(position_)] = digit;
     position_ = (position_ + 1) % digitCount_;
     return Selection{position_, 1};
@@ -57,7 +53,7 @@ std::optional<HexEditModel::Selection> HexEditModel::Type(char key) {
 bool HexEditModel::Accepts(std::string_view text) const {
     if (text.size() != static_cast<std::size_t>(digitCount_)) return false;
     for (char c : text) {
-        if (!text::HexDigitValue(c)) return false;
+        if (!text::IsHexDigit(c)) return false;
     }
     return true;
 }

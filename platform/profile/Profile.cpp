@@ -1,10 +1,12 @@
 #include "platform/profile/Profile.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "platform/system/FileIo.h"
 #include "platform/text/AsciiCase.h"
+#include "platform/text/HexDigits.h"
 
 namespace tovrin::profile {
 namespace {
@@ -79,16 +81,9 @@ uint32_t ParseProfileInteger(std::string_view text) {
     uint32_t value = 0;
     if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         for (i += 2; i < text.size(); ++i) {
-            const char c = text::AsciiLower(text[i]);
-            uint32_t digit;
-            if (c >= '0' && c <= '9') {
-                digit = static_cast<uint32_t>(c - '0');
-            } else if (c >= 'a' && c <= 'f') {
-                digit = static_cast<uint32_t>(c - 'a' + 10);
-            } else {
-                break;
-            }
-            value = value * 16u + digit;
+            const std::optional<uint8_t> digit = text::StrictHexDigit(text[i]);
+            if (!digit) break;
+            value = value * 16u + *digit;
         }
     } else {
         for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)

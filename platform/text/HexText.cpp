@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/HexDigits.h"
+
 namespace tovrin::text {
 namespace {
 constexpr char kDigits[] = "0123456789ABCDEF";
@@ -14,13 +16,6 @@ std::string UpperHexDigits(std::span<const uint8_t> bytes) {
         digits[2 * i + 1] = kDigits[bytes[i] & 0x0F];
     }
     return digits;
-}
-
-std::optional<uint32_t> HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return static_cast<uint32_t>(c - '0');
-    if (c >= 'A' && c <= 'F') return static_cast<uint32_t>(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f') return static_cast<uint32_t>(c - 'a' + 10);
-    return std::nullopt;
 }
 
 std::string HexDigitsOf(uint32_t value, int digitCount) {
@@ -37,7 +32,7 @@ uint32_t ValueOfHexDigits(std::string_view text, int digitCount) {
     uint32_t value = 0;
     for (int i = 0; i < digitCount; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
-        const uint32_t digit = at < text.size() ? HexDigitValue(text[at]).value_or(0) : 0;
+        const uint32_t digit = at < text.size() ? StrictHexDigit(text[at]).value_or(0) : 0;
         value = (value << 4) | digit;
     }
     return value;

@@ -12,9 +12,6 @@ namespace tovrin::text {
 // ("0A1B"): the form of enciphered definition files, request logs and dumps.
 std::string UpperHexDigits(std::span<const uint8_t> bytes);
 
-// The value of one hexadecimal digit of either case.
-std::optional<uint32_t> HexDigitValue(char c);
-
 // The low digitCount digits of value (1 to 8), upper-case, with leading zeros.
 std::string HexDigitsOf(uint32_t value, int digitCount);
 

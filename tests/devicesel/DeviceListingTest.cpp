@@ -62,8 +62,8 @@ TEST(CopyResult, WritesAtMost260BytesWithTheTerminator) {
 
     std::fill(out.begin(), out.end(), '#');
     CopyResult(std::string(400, 'x'), out.data());
-    EXPECT_EQ(std::string(out.data()), std::string(kOutBufferBytes - 1, 'x'));
-    EXPECT_EQ(out[kOutBufferBytes], '#');
+    EXPECT_EQ(std::string(out.data()), std::string(kPathBufferBytes - 1, 'x'));
+    EXPECT_EQ(out[kPathBufferBytes], '#');
 }
 
 TEST(AsciiCaseOrder, FoldsOnlyAsciiLetters) {

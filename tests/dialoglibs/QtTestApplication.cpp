@@ -8,7 +8,7 @@ namespace tovrin::testing {
 
 QApplication& TestApplication() {
     static int argc = 1;
-    static char name[] = "dialoglibs_test";
+    static char name[] = "dialoglibs_end_to_end_test";
     static char* argv[] = {name, nullptr};
     // Never destroyed: Qt's own globals may already be gone at exit.
     static QApplication* application = new QApplication(argc, argv);

@@ -1,5 +1,5 @@
 // Renders the three dialogs as the README shows them:
-//   dialoglibs_screenshots OUTPUT_DIR OPTIONS_INI DEVICE_BASE_DIR
+//   dialoglibs_screenshots_test OUTPUT_DIR OPTIONS_INI DEVICE_BASE_DIR
 #include <QApplication>
 #include <cstdio>
 #include <filesystem>
@@ -20,7 +20,7 @@ bool Save(QWidget& widget, const std::filesystem::path& file) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: dialoglibs_screenshots OUTPUT_DIR OPTIONS_INI DEVICE_BASE_DIR\n");
+        std::fprintf(stderr, "usage: dialoglibs_screenshots_test OUTPUT_DIR OPTIONS_INI DEVICE_BASE_DIR\n");
         return 2;
     }
     QApplication application(argc, argv);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "image/Checksums.h"
+#include "platform/text/AsciiCase.h"
 
 namespace tovrin::image::testing {
 
@@ -11,8 +12,7 @@ catalogue::ChipDefinition MakeDefinition(const ChipSpec& spec) {
     std::vector<uint8_t> identity(16, 0);
     std::fill_n(identity.begin(), 7, ' ');
     for (std::size_t i = 0; i < spec.name.size() && i < 7; ++i) {
-        char c = spec.name[i];
-        identity[i] = static_cast<uint8_t>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+        identity[i] = static_cast<uint8_t>(text::AsciiUpper(spec.name[i]));
     }
     identity[7] = spec.programSet;
     identity[8] = static_cast<uint8_t>(spec.chipId & 0xFF);
