@@ -33,7 +33,6 @@
 #include "production/GangMember.h"
 #include "production/OperationRecord.h"
 #include "production/SerialLedger.h"
-#include "production/SourceDigest.h"
 
 namespace tovrin::cli {
 namespace {
@@ -221,13 +220,15 @@ void ListBurners(CliContext& context, bool json) {
 }
 
 // The main dialog as it stands after loading the source and taking the settings.
+// With sha256Out, the source's digest is taken from the bytes the load used.
 std::unique_ptr<WorkbenchSession> PrepareSession(CliContext& context, const SessionOptions& options,
-                                                 bool sourceRequired) {
+                                                 bool sourceRequired,
+                                                 std::optional<std::string>* sha256Out = nullptr) {
     auto session = std::make_unique<WorkbenchSession>(context);
     if (!options.chip.empty() && !session->ChangeChip(options.chip)) return nullptr;
     if (!options.source.empty()) {
         image::SelectFileReport report;
-        if (!session->SelectSource(options.source, &report)) return nullptr;
+        if (!session->SelectSource(options.source, &report, sha256Out)) return nullptr;
         for (const std::string& warning : report.warnings) context.err << "tovrin-cli: " << warning << "\n";
         if (options.strict && !report.warnings.empty()) {
             context.Fail(kExitFailed, "--strict: " + options.source + " loads with " +
@@ -334,19 +335,12 @@ private:
     std::vector<std::string> failures_;
 };
 
-production::OperationFacts FactsFor(CliContext& context, const std::string& operation,
-                                    const image::Workbench& workbench, const std::string& source,
-                                    bool logging) {
+production::OperationFacts FactsFor(const std::string& operation, const image::Workbench& workbench,
+                                    const std::string& source, std::optional<std::string> sourceSha256) {
     production::OperationFacts facts{operation, workbench.SelectedChipName(), std::nullopt, std::nullopt};
     if (source.empty()) return facts;
     facts.source = source;
-    if (!logging) return facts;
-    auto digest = production::FileSha256(source, image::kMaxSourceFileBytes);
-    if (digest) {
-        facts.sourceSha256 = *digest;
-    } else {
-        context.err << "tovrin-cli: " << digest.error().message << "\n";
-    }
+    facts.sourceSha256 = std::move(sourceSha256);
     return facts;
 }
 
@@ -416,13 +410,14 @@ void Download(CliContext& context, const BackendOptions& backendOptions, const D
     }
     auto log = OpenLog(context, options.log);
     if (!log) return;
-    auto session = PrepareSession(context, options.session, true);
+    std::optional<std::string> sourceSha256;
+    auto session = PrepareSession(context, options.session, true, log->has_value() ? &sourceSha256 : nullptr);
     if (!session) return;
     image::Workbench& workbench = session->workbench();
     auto gang = OpenGang(context, backendOptions, true, false);
     if (!gang) return;
     RecordKeeper records(context, *log,
-                         FactsFor(context, "download", workbench, options.session.source, log->has_value()));
+                         FactsFor("download", workbench, options.session.source, std::move(sourceSha256)));
 
     const auto all = gang->Members();
     production::RunOnEachMember(all, [](production::GangMember& member) { member.Probe(); });
@@ -485,13 +480,15 @@ void Download(CliContext& context, const BackendOptions& backendOptions, const D
 void ChipChecksum(CliContext& context, const BackendOptions& backendOptions, const ChecksumOptions& options) {
     auto log = OpenLog(context, options.log);
     if (!log) return;
-    auto session = PrepareSession(context, options.session, false);
+    std::optional<std::string> sourceSha256;
+    auto session =
+        PrepareSession(context, options.session, false, log->has_value() ? &sourceSha256 : nullptr);
     if (!session) return;
     image::Workbench& workbench = session->workbench();
     auto gang = OpenGang(context, backendOptions, false, true);
     if (!gang) return;
     RecordKeeper records(context, *log,
-                         FactsFor(context, "checksum", workbench, options.session.source, log->has_value()));
+                         FactsFor("checksum", workbench, options.session.source, std::move(sourceSha256)));
     workbench.BuildHeader();
     const std::vector<uint8_t> reference = workbench.ProgrammingImage();
     const bool compare = !options.session.source.empty();
