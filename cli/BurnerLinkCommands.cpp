@@ -28,7 +28,6 @@
 #include "image/ImageHeader.h"
 #include "platform/easypod/BurnerBackends.h"
 #include "platform/easypod/EasyPod.h"
-#include "platform/text/GbkText.h"
 #include "production/AuditLog.h"
 #include "production/GangMember.h"
 #include "production/OperationRecord.h"
@@ -182,7 +181,7 @@ void IdentifyBurner(CliContext& context, const BackendOptions& backendOptions, b
         context.out << result.dump(2) << "\n";
         return;
     }
-    context.out << "固件版本: " << firmware << "\n"
+    context.out << "固件版本: " << Escaped(firmware) << "\n"
                 << "report:" << report << "\n";
 }
 
@@ -206,8 +205,7 @@ void ListBurners(CliContext& context, bool json) {
         context.out << PadRight("path", 16) << PadRight("serial", 24) << PadRight("bus", 5)
                     << PadRight("ports", 10) << "access\n";
         for (const auto& b : burners)
-            context.out << PadRight(b.path, 16)
-                        << PadRight(b.serial.empty() ? "-" : easypod::EscapedDeviceText(b.serial), 24)
+            context.out << PadRight(b.path, 16) << PadRight(b.serial.empty() ? "-" : Escaped(b.serial), 24)
                         << PadRight(b.bus > 0 ? std::to_string(b.bus) : "-", 5)
                         << PadRight(b.ports.empty() ? "-" : b.ports, 10) << (b.mayOpen ? "yes" : "no")
                         << "\n";
@@ -344,22 +342,6 @@ production::OperationFacts FactsFor(const std::string& operation, const image::W
     return facts;
 }
 
-// A burner's text in the table: control characters as \xNN, so that a
-// firmware string cannot move the cursor or break the columns.
-std::string Printable(const std::string& text) {
-    std::string shown;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            shown += escaped;
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
-}
-
 void PrintSummary(CliContext& context, const Gang& gang) {
     context.out << "\n"
                 << PadRight("burner", 28) << PadRight("identity", 10) << PadRight("firmware", 20)
@@ -370,7 +352,7 @@ void PrintSummary(CliContext& context, const Gang& gang) {
         std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(o.elapsed.count()) / 1000.0);
         context.out << PadRight(member->Selector(), 28)
                     << PadRight(o.burnerId ? Hex(*o.burnerId, 8) : "-", 10)
-                    << PadRight(o.firmware ? Printable(text::GbkToUtf8(*o.firmware)) : "-", 20)
+                    << PadRight(o.firmware ? EscapedGbk(*o.firmware) : "-", 20)
                     << PadRight(o.ok ? "ok" : "FAILED", 8) << PadRight(std::to_string(o.packets), 9)
                     << PadRight(std::to_string(o.resends), 9) << seconds << "\n";
     }

@@ -4,15 +4,14 @@
 
 #include "cli/TextFormat.h"
 #include "platform/system/FileIo.h"
-#include "platform/text/GbkText.h"
 #include "production/SourceDigest.h"
 
 namespace tovrin::cli {
 
 void ReportSkippedDefinitions(CliContext& context, const catalogue::CatalogueLoad& load) {
     for (const auto& skipped : load.skipped)
-        context.err << "tovrin-cli: skipped Device/" << text::GbkToUtf8(skipped.fileName) << ": "
-                    << skipped.reason << "\n";
+        context.err << "tovrin-cli: skipped Device/" << EscapedGbk(skipped.fileName) << ": " << skipped.reason
+                    << "\n";
 }
 
 std::string UnknownChipMessage(const CliContext& context, const std::string& name) {

@@ -105,6 +105,30 @@ TEST(ProductionLine, ABurnerPulledOutMidGangFailsAloneAndIsLogged) {
     EXPECT_EQ(failed["sourceSha256"], production::Sha256Hex(bytes));
 }
 
+// A burner's firmware text could clear the terminal or forge a line of
+// the table; the text output shows its control characters escaped.
+TEST(ProductionLine, ControlCharactersInFirmwareTextArePrintedEscaped) {
+    TempDirectory dir;
+    const std::string firmware = "V\x1b[2J\x07\n9";
+    Daemon a(dir, "a", {"--firmware", firmware});
+    Daemon b(dir, "b", {"--id", "0000000B"});
+    for (const Daemon* d : {&a, &b}) ASSERT_TRUE(WaitForSocket(d->socket));
+    const std::vector<std::string> runs[] = {
+        {"--burner", "sim", "--sim-firmware", firmware, "burner"},
+        {"--burner", a.Selector(), "burner"},
+        {"--burner", a.Selector() + "," + b.Selector(), "checksum"},
+    };
+    for (const auto& arguments : runs) {
+        ProcessResult run = RunCli(BuiltSamples(), arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_THAT(run.standardOutput, HasSubstr("V\\x1B[2J\\x07\\x0A9")) << arguments.back();
+        EXPECT_EQ(run.standardOutput.find_first_of("\x1b\x07"), std::string::npos) << arguments.back();
+    }
+    ProcessResult json = RunCli(BuiltSamples(), {"--burner", a.Selector(), "burner", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.standardError;
+    EXPECT_EQ(json::parse(json.standardOutput)["firmwareVersion"], firmware);
+}
+
 TEST(ProductionLine, AVerifiedDownloadFailsWhenTheBurnerAnswersOtherChecksums) {
     TempDirectory dir;
     Daemon wrong(dir, "w", {"--wrong-checksum"});
