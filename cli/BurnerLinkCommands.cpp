@@ -28,12 +28,10 @@
 #include "image/ImageHeader.h"
 #include "platform/easypod/BurnerBackends.h"
 #include "platform/easypod/EasyPod.h"
-#include "platform/text/GbkText.h"
 #include "production/AuditLog.h"
 #include "production/GangMember.h"
 #include "production/OperationRecord.h"
 #include "production/SerialLedger.h"
-#include "production/SourceDigest.h"
 
 namespace tovrin::cli {
 namespace {
@@ -183,7 +181,7 @@ void IdentifyBurner(CliContext& context, const BackendOptions& backendOptions, b
         context.out << result.dump(2) << "\n";
         return;
     }
-    context.out << "固件版本: " << firmware << "\n"
+    context.out << "固件版本: " << Escaped(firmware) << "\n"
                 << "report:" << report << "\n";
 }
 
@@ -207,8 +205,7 @@ void ListBurners(CliContext& context, bool json) {
         context.out << PadRight("path", 16) << PadRight("serial", 24) << PadRight("bus", 5)
                     << PadRight("ports", 10) << "access\n";
         for (const auto& b : burners)
-            context.out << PadRight(b.path, 16)
-                        << PadRight(b.serial.empty() ? "-" : easypod::EscapedDeviceText(b.serial), 24)
+            context.out << PadRight(b.path, 16) << PadRight(b.serial.empty() ? "-" : Escaped(b.serial), 24)
                         << PadRight(b.bus > 0 ? std::to_string(b.bus) : "-", 5)
                         << PadRight(b.ports.empty() ? "-" : b.ports, 10) << (b.mayOpen ? "yes" : "no")
                         << "\n";
@@ -221,13 +218,15 @@ void ListBurners(CliContext& context, bool json) {
 }
 
 // The main dialog as it stands after loading the source and taking the settings.
+// With sha256Out, the source's digest is taken from the bytes the load used.
 std::unique_ptr<WorkbenchSession> PrepareSession(CliContext& context, const SessionOptions& options,
-                                                 bool sourceRequired) {
+                                                 bool sourceRequired,
+                                                 std::optional<std::string>* sha256Out = nullptr) {
     auto session = std::make_unique<WorkbenchSession>(context);
     if (!options.chip.empty() && !session->ChangeChip(options.chip)) return nullptr;
     if (!options.source.empty()) {
         image::SelectFileReport report;
-        if (!session->SelectSource(options.source, &report)) return nullptr;
+        if (!session->SelectSource(options.source, &report, sha256Out)) return nullptr;
         for (const std::string& warning : report.warnings) context.err << "tovrin-cli: " << warning << "\n";
         if (options.strict && !report.warnings.empty()) {
             context.Fail(kExitFailed, "--strict: " + options.source + " loads with " +
@@ -334,36 +333,13 @@ private:
     std::vector<std::string> failures_;
 };
 
-production::OperationFacts FactsFor(CliContext& context, const std::string& operation,
-                                    const image::Workbench& workbench, const std::string& source,
-                                    bool logging) {
+production::OperationFacts FactsFor(const std::string& operation, const image::Workbench& workbench,
+                                    const std::string& source, std::optional<std::string> sourceSha256) {
     production::OperationFacts facts{operation, workbench.SelectedChipName(), std::nullopt, std::nullopt};
     if (source.empty()) return facts;
     facts.source = source;
-    if (!logging) return facts;
-    auto digest = production::FileSha256(source, image::kMaxSourceFileBytes);
-    if (digest) {
-        facts.sourceSha256 = *digest;
-    } else {
-        context.err << "tovrin-cli: " << digest.error().message << "\n";
-    }
+    facts.sourceSha256 = std::move(sourceSha256);
     return facts;
-}
-
-// A burner's text in the table: control characters as \xNN, so that a
-// firmware string cannot move the cursor or break the columns.
-std::string Printable(const std::string& text) {
-    std::string shown;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            shown += escaped;
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
 }
 
 void PrintSummary(CliContext& context, const Gang& gang) {
@@ -376,7 +352,7 @@ void PrintSummary(CliContext& context, const Gang& gang) {
         std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(o.elapsed.count()) / 1000.0);
         context.out << PadRight(member->Selector(), 28)
                     << PadRight(o.burnerId ? Hex(*o.burnerId, 8) : "-", 10)
-                    << PadRight(o.firmware ? Printable(text::GbkToUtf8(*o.firmware)) : "-", 20)
+                    << PadRight(o.firmware ? EscapedGbk(*o.firmware) : "-", 20)
                     << PadRight(o.ok ? "ok" : "FAILED", 8) << PadRight(std::to_string(o.packets), 9)
                     << PadRight(std::to_string(o.resends), 9) << seconds << "\n";
     }
@@ -416,13 +392,14 @@ void Download(CliContext& context, const BackendOptions& backendOptions, const D
     }
     auto log = OpenLog(context, options.log);
     if (!log) return;
-    auto session = PrepareSession(context, options.session, true);
+    std::optional<std::string> sourceSha256;
+    auto session = PrepareSession(context, options.session, true, log->has_value() ? &sourceSha256 : nullptr);
     if (!session) return;
     image::Workbench& workbench = session->workbench();
     auto gang = OpenGang(context, backendOptions, true, false);
     if (!gang) return;
     RecordKeeper records(context, *log,
-                         FactsFor(context, "download", workbench, options.session.source, log->has_value()));
+                         FactsFor("download", workbench, options.session.source, std::move(sourceSha256)));
 
     const auto all = gang->Members();
     production::RunOnEachMember(all, [](production::GangMember& member) { member.Probe(); });
@@ -485,13 +462,15 @@ void Download(CliContext& context, const BackendOptions& backendOptions, const D
 void ChipChecksum(CliContext& context, const BackendOptions& backendOptions, const ChecksumOptions& options) {
     auto log = OpenLog(context, options.log);
     if (!log) return;
-    auto session = PrepareSession(context, options.session, false);
+    std::optional<std::string> sourceSha256;
+    auto session =
+        PrepareSession(context, options.session, false, log->has_value() ? &sourceSha256 : nullptr);
     if (!session) return;
     image::Workbench& workbench = session->workbench();
     auto gang = OpenGang(context, backendOptions, false, true);
     if (!gang) return;
     RecordKeeper records(context, *log,
-                         FactsFor(context, "checksum", workbench, options.session.source, log->has_value()));
+                         FactsFor("checksum", workbench, options.session.source, std::move(sourceSha256)));
     workbench.BuildHeader();
     const std::vector<uint8_t> reference = workbench.ProgrammingImage();
     const bool compare = !options.session.source.empty();

@@ -69,13 +69,13 @@ void ListChips(CliContext& context, bool json) {
         ChipDefinition definition = load.catalogue.DefinitionOrEmpty(entry.name);
         char line[160];
         std::snprintf(line, sizeof line, "%c%2zu  ", load.initialSelection == position ? '*' : ' ', position);
-        context.out << line << PadRight(text::GbkToUtf8(entry.name), 7);
+        context.out << line << PadRight(EscapedGbk(entry.name), 7);
         std::snprintf(line, sizeof line, "  %14u  %8d  %15u  %16u\n", entry.imageByteCount, entry.bitWidth,
                       definition.optionWordCount, definition.visibleItemCount);
         context.out << line;
     }
     context.out << "selected: " << *load.initialSelection << " ("
-                << text::GbkToUtf8(entries[*load.initialSelection].name) << ")\n";
+                << EscapedGbk(entries[*load.initialSelection].name) << ")\n";
 }
 
 ordered_json DefinitionJson(const ChipListEntry& entry, const ChipDefinition& definition) {
@@ -113,7 +113,7 @@ ordered_json DefinitionJson(const ChipListEntry& entry, const ChipDefinition& de
 }
 
 void PrintDefinition(std::ostream& out, const ChipListEntry& entry, const ChipDefinition& definition) {
-    out << text::GbkToUtf8(entry.name) << "\n"
+    out << EscapedGbk(entry.name) << "\n"
         << "  imageByteCount " << entry.imageByteCount << ", bitWidth " << entry.bitWidth
         << ", optionWordCount " << definition.optionWordCount << ", visibleItemCount "
         << definition.visibleItemCount << "\n";
@@ -127,7 +127,7 @@ void PrintDefinition(std::ostream& out, const ChipListEntry& entry, const ChipDe
             << Hex(word.initialValue, 4) << ", " << unsigned{word.declaredItemCount} << " items\n";
         for (std::size_t i = 0; i < word.items.size(); ++i) {
             const auto& item = word.items[i];
-            out << "    item " << i << " \"" << text::GbkToUtf8(item.name) << "\" " << KindName(item.Kind())
+            out << "    item " << i << " \"" << EscapedGbk(item.name) << "\" " << KindName(item.Kind())
                 << ", bits " << unsigned{item.bitStart} << "-" << unsigned{item.bitEnd} << ", item type "
                 << unsigned{item.itemType};
             if (item.Kind() == OptionItemKind::Reverse)
@@ -135,7 +135,7 @@ void PrintDefinition(std::ostream& out, const ChipListEntry& entry, const ChipDe
                     << unsigned{item.revAddr};
             out << "\n";
             for (const auto& value : item.values)
-                out << "      " << value.value << " = " << text::GbkToUtf8(value.name) << "\n";
+                out << "      " << value.value << " = " << EscapedGbk(value.name) << "\n";
         }
     }
 }

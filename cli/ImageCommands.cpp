@@ -68,7 +68,7 @@ void BuildImage(CliContext& context, const ImageOptions& options) {
         context.out << result.dump(2) << "\n";
         return;
     }
-    context.out << "chip: " << text::GbkToUtf8(workbench.SelectedChipName()) << "\n"
+    context.out << "chip: " << EscapedGbk(workbench.SelectedChipName()) << "\n"
                 << "imageByteCount: " << workbench.ImageByteCount() << "\n"
                 << "header byte 7: 0x" << Hex(header[image::header::kFlags], 2) << "\n"
                 << "校验和(ROM): " << workbench.RomChecksumText() << "\n"
@@ -127,7 +127,7 @@ void ShowProjectInfo(CliContext& context, const std::string& path, bool json) {
         context.out << result.dump(2) << "\n";
     } else {
         auto yesNo = [](bool b) { return b ? "on" : "off"; };
-        context.out << "chip: " << text::GbkToUtf8(h.chipName) << "\n"
+        context.out << "chip: " << EscapedGbk(h.chipName) << "\n"
                     << "file bytes: " << bytes->size() << "\n"
                     << "flags: 0x" << Hex(h.flags, 2) << " (verify " << yesNo(h.verify) << ", program "
                     << yesNo(h.program) << ", blank check " << yesNo(h.blankCheck) << ", rolling code "

@@ -79,17 +79,18 @@ void ShowOptions(CliContext& context, const OptionsOptions& options) {
                     << "\n";
         return;
     }
-    context.out << layout.caption << ": " << words << " option word(s), current bytes "
+    context.out << Escaped(layout.caption) << ": " << words << " option word(s), current bytes "
                 << (current.empty() ? "(none)" : HexBytesSpaced(current)) << "\n";
     if (layout.rows.empty()) context.out << "no configuration items to set\n";
     for (std::size_t r = 0; r < layout.rows.size(); ++r) {
         const catalogue::OptionRow& row = layout.rows[r];
-        context.out << names[r] << " = "
+        context.out << Escaped(names[r]) << " = "
                     << (row.selection < 0 ? "(no values)"
-                                          : row.choices[static_cast<std::size_t>(row.selection)])
+                                          : Escaped(row.choices[static_cast<std::size_t>(row.selection)]))
                     << "\n";
         std::string choices;
-        for (const std::string& choice : row.choices) choices += (choices.empty() ? "" : " | ") + choice;
+        for (const std::string& choice : row.choices)
+            choices += (choices.empty() ? "" : " | ") + Escaped(choice);
         if (!choices.empty()) context.out << "    choices: " << choices << "\n";
     }
 }
@@ -138,7 +139,8 @@ void CheckFiles(CliContext& context, const std::vector<std::string>& paths, bool
         if (findings.empty()) context.out << path << ": no findings\n";
         for (const DefinitionFinding& f : findings) {
             context.out << path << ": " << SeverityName(f.severity);
-            if (!f.section.empty()) context.out << ": [" << text::GbkToUtf8(f.section) << "] " << f.key;
+            if (!f.section.empty())
+                context.out << ": [" << EscapedGbk(f.section) << "] " << EscapedGbk(f.key);
             context.out << ": " << f.message << "\n";
         }
     }

@@ -1,5 +1,7 @@
 #include "cli/TextFormat.h"
 
+#include "platform/easypod/BurnerBackends.h"
+#include "platform/text/GbkText.h"
 #include "platform/text/HexText.h"
 
 namespace tovrin::cli {
@@ -28,6 +30,14 @@ std::string PadRight(std::string_view utf8, std::size_t width) {
     std::string text(utf8);
     if (characters < width) text.append(width - characters, ' ');
     return text;
+}
+
+std::string Escaped(std::string_view utf8) {
+    return easypod::EscapedDeviceText(utf8);
+}
+
+std::string EscapedGbk(std::string_view gbk) {
+    return Escaped(text::GbkToUtf8(gbk));
 }
 
 std::string WithLineFeeds(std::string_view text) {

@@ -15,6 +15,14 @@ std::string HexBytesSpaced(std::span<const uint8_t> bytes);
 std::string Hex(uint32_t value, int digits);
 // UTF-8 text padded with blanks to `width` characters.
 std::string PadRight(std::string_view utf8, std::size_t width);
+// Text that came from a file or a burner (names, option texts, firmware
+// text), made safe for a terminal: control characters as \xNN, so that
+// none can move the cursor, clear the screen or break a line or a column.
+// Every text printer of the CLI shows such text through this; JSON output
+// escapes on its own.
+std::string Escaped(std::string_view utf8);
+// The same for the system's own 8-bit (GBK) text, converted to UTF-8 first.
+std::string EscapedGbk(std::string_view gbk);
 // CR LF as LF, for printing the system's report texts on a terminal.
 std::string WithLineFeeds(std::string_view text);
 

@@ -3,14 +3,15 @@
 #include <ostream>
 
 #include "cli/TextFormat.h"
-#include "platform/text/GbkText.h"
+#include "platform/system/FileIo.h"
+#include "production/SourceDigest.h"
 
 namespace tovrin::cli {
 
 void ReportSkippedDefinitions(CliContext& context, const catalogue::CatalogueLoad& load) {
     for (const auto& skipped : load.skipped)
-        context.err << "tovrin-cli: skipped Device/" << text::GbkToUtf8(skipped.fileName) << ": "
-                    << skipped.reason << "\n";
+        context.err << "tovrin-cli: skipped Device/" << EscapedGbk(skipped.fileName) << ": " << skipped.reason
+                    << "\n";
 }
 
 std::string UnknownChipMessage(const CliContext& context, const std::string& name) {
@@ -37,8 +38,23 @@ bool WorkbenchSession::ChangeChip(const std::string& name) {
     return false;
 }
 
-bool WorkbenchSession::SelectSource(const std::string& path, image::SelectFileReport* reportOut) {
-    image::SelectFileReport report = workbench_->SelectSourceFile(path);
+bool WorkbenchSession::SelectSource(const std::string& path, image::SelectFileReport* reportOut,
+                                    std::optional<std::string>* sha256Out) {
+    image::SelectFileReport report;
+    const auto bytes = ReadFileBytes(path, image::kMaxSourceFileBytes);
+    if (bytes) {
+        report = workbench_->SelectSourceFile(path, *bytes);
+        if (sha256Out) {
+            std::string digest = production::Sha256Hex(*bytes);
+            if (digest.empty())
+                context_.err << "tovrin-cli: OpenSSL could not compute a SHA-256\n";
+            else
+                *sha256Out = std::move(digest);
+        }
+    } else {
+        // Loaded nothing: the Workbench's own read makes the failure report.
+        report = workbench_->SelectSourceFile(path);
+    }
     if (reportOut) *reportOut = report;
     if (!report.success) {
         context_.out << WithLineFeeds(report.statusText) << "\n";

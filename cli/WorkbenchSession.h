@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "catalogue/CatalogueLoader.h"
@@ -31,7 +32,10 @@ public:
 
     // The select-file command; false, with the failure report printed and
     // the failure recorded on the context, when the file does not load.
-    bool SelectSource(const std::string& path, image::SelectFileReport* reportOut = nullptr);
+    // The file is read once: sha256Out, when given, gets the digest of the
+    // very bytes that were loaded (nullopt when there were none).
+    bool SelectSource(const std::string& path, image::SelectFileReport* reportOut = nullptr,
+                      std::optional<std::string>* sha256Out = nullptr);
 
 private:
     CliContext& context_;

@@ -13,8 +13,9 @@ namespace tovrin::image {
 bool HasHexExtension(std::string_view path);
 
 // Where the image of a source is saved as a project file: a HEX source's
-// last four characters become ".QVB" (DEMO.HEX -> DEMO.QVB); a project file
-// is overwritten in place.
+// ".hex" becomes ".qvb" in the case of each of its letters (DEMO.HEX ->
+// DEMO.QVB, demo.hex -> demo.qvb, Demo.Hex -> Demo.Qvb); a project file is
+// overwritten in place. The desktop program and the CLI both save here.
 std::filesystem::path ProjectFileTarget(std::string_view sourcePath);
 
 // A project file is the image byte for byte. Written atomically: a failed

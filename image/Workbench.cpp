@@ -313,8 +313,18 @@ void Workbench::LoadTestPatterns() {
 
 SelectFileReport Workbench::SelectSourceFile(const std::filesystem::path& path) {
     sourcePath_ = path.string();
+    return ReportSelection(LoadSourceFile());
+}
+
+SelectFileReport Workbench::SelectSourceFile(const std::filesystem::path& path,
+                                             std::span<const uint8_t> fileBytes) {
+    sourcePath_ = path.string();
+    return ReportSelection(LoadSourceBytes(fileBytes));
+}
+
+SelectFileReport Workbench::ReportSelection(bool loaded) {
     SelectFileReport report;
-    report.success = LoadSourceFile();
+    report.success = loaded;
     if (!report.success) {
         report.statusText = kLoadFailedStatus;
         report.messageBoxText = std::string(kLoadFailedNotice);

@@ -115,6 +115,9 @@ public:
     // The select-file command once a file was chosen: stores the path as
     // chosen, loads it and says what to report.
     SelectFileReport SelectSourceFile(const std::filesystem::path& path);
+    // The same on the file's content already read, so a caller that must
+    // know the loaded bytes (to take their digest) reads the file once.
+    SelectFileReport SelectSourceFile(const std::filesystem::path& path, std::span<const uint8_t> fileBytes);
     // Enabled / read-only / cleared states of the rolling-code controls for
     // the current member values (no side effects).
     RollingCodeControlSet RollingCodeControlStates() const;
@@ -190,6 +193,7 @@ private:
     void ResizeImage();
     void WriteHeaderSections(const catalogue::ChipDefinition& definition);
     void ComputeChecksums();
+    SelectFileReport ReportSelection(bool loaded);
     bool LoadHex(std::span<const uint8_t> fileBytes);
     bool LoadProjectFile(std::span<const uint8_t> fileBytes);
     bool CompleteLoad();

@@ -4,8 +4,6 @@
 
 #include <memory>
 
-#include "platform/system/FileIo.h"
-
 namespace tovrin::production {
 
 std::string Sha256Hex(std::span<const uint8_t> bytes) {
@@ -24,14 +22,6 @@ std::string Sha256Hex(std::span<const uint8_t> bytes) {
         text += kDigits[digest[i] & 0x0F];
     }
     return text;
-}
-
-Result<std::string> FileSha256(const std::filesystem::path& path, std::size_t maxBytes) {
-    const auto bytes = ReadFileBytes(path, maxBytes);
-    if (!bytes) return Error{"cannot read " + path.string() + " to take its SHA-256"};
-    std::string digest = Sha256Hex(*bytes);
-    if (digest.empty()) return Error{"OpenSSL could not compute a SHA-256"};
-    return digest;
 }
 
 }  // namespace tovrin::production

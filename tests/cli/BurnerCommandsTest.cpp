@@ -103,7 +103,9 @@ TEST(CliDownload, SendsTheImageAndBothPatternsAndSavesWhenAsked) {
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_THAT(run.standardOutput, HasSubstr("Progress :  66 / 67"));
     EXPECT_THAT(run.standardOutput, HasSubstr("下载成功!"));
-    EXPECT_EQ(ReadAll(dir / "demo.QVB").size(), 2128u);
+    // Saved beside the source in the case of its own extension.
+    EXPECT_EQ(ReadAll(dir / "demo.qvb").size(), 2128u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "demo.QVB"));
 
     // Two identification requests, then 67 image and 18 + 40 pattern packets.
     const std::vector<uint8_t> logBytes = ReadAll(log);

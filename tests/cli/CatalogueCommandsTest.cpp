@@ -87,6 +87,58 @@ TEST(CliChip, ShowsChineseNamesAsUtf8) {
     EXPECT_EQ(chip["optionWords"][1]["items"][1]["revAddr"], 48);
 }
 
+// Names and option texts come from files anyone may hand over: the text
+// output shows their control characters escaped, never raw.
+TEST(CliChip, ControlCharactersInDefinitionsArePrintedEscaped) {
+    TempDirectory dir;
+    std::string definition = kPlainDefinition;
+    const std::string plainValue = "Item0_Name=x\r\n";
+    definition.replace(definition.find(plainValue), plainValue.size(), "Item0_Name=x\x1b[2J\x07y\r\n");
+    dir.Write(
+        "Device/a\x1b"
+        "b.dev",
+        definition);
+    dir.Write(
+        "Device/TOOLONG\x1b"
+        "NAME.dev",
+        definition);
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* shown;
+        bool onStandardError;
+    };
+    const Case cases[] = {
+        {{"chips"}, "a\\x1Bb", false},
+        {{"chips"}, "TOOLONG\\x1BNAME.dev", true},
+        {{"chip",
+          "a\x1b"
+          "b"},
+         "a\\x1Bb\n",
+         false},
+        {{"chip",
+          "a\x1b"
+          "b"},
+         "12 = x\\x1B[2J\\x07y\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        ProcessResult run = RunCli(dir.path(), c.arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.standardError;
+        const std::string& text = c.onStandardError ? run.standardError : run.standardOutput;
+        EXPECT_THAT(text, HasSubstr(c.shown)) << c.arguments[0];
+        EXPECT_EQ(run.standardOutput.find_first_of("\x1b\x07"), std::string::npos) << c.arguments[0];
+        EXPECT_EQ(run.standardError.find_first_of("\x1b\x07"), std::string::npos) << c.arguments[0];
+    }
+    // JSON keeps the text as it is, escaped by JSON's own rules.
+    ProcessResult json = RunCli(dir.path(), {"chip",
+                                             "a\x1b"
+                                             "b",
+                                             "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.standardError;
+    EXPECT_EQ(json::parse(json.standardOutput)["optionWords"][0]["items"][0]["values"][0]["name"],
+              "x\x1b[2J\x07y");
+}
+
 TEST(CliChip, UnknownChipsAndBadArgumentsAreUsageErrors) {
     struct Case {
         std::vector<std::string> arguments;

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "production/SourceDigest.h"
 #include "tests/cli/CliRunner.h"
 #include "tests/support/BackgroundProcess.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 using nlohmann::json;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::vector<json> LogLines(const std::filesystem::path& path) {
     const auto bytes = ReadAll(path);
@@ -63,8 +65,68 @@ TEST(ProductionLine, AGangKeepsGoingPastARefusingBurnerAndLogsEveryBurner) {
     EXPECT_EQ(byBurner[c.Selector()]["outcome"], "ok");
     EXPECT_EQ(byBurner[refusing.Selector()]["outcome"], "failed");
     EXPECT_EQ(byBurner[refusing.Selector()]["verified"], false);
-    EXPECT_EQ(byBurner[a.Selector()]["sourceSha256"].get<std::string>().size(), 64u);
     EXPECT_EQ(byBurner[a.Selector()]["operation"], "download");
+}
+
+TEST(ProductionLine, ABurnerPulledOutMidGangFailsAloneAndIsLogged) {
+    TempDirectory dir;
+    Daemon a(dir, "a", {"--id", "0000000A"});
+    // Gone after the two identification requests and 38 packets.
+    Daemon pulled(dir, "b", {"--id", "0000000B", "--unplug-after", "40"});
+    Daemon c(dir, "c", {"--id", "0000000C"});
+    for (const Daemon* d : {&a, &pulled, &c}) ASSERT_TRUE(WaitForSocket(d->socket));
+    const auto log = dir / "line.jsonl";
+    const auto source = BuiltSamples() / "demo.hex";
+    ProcessResult run = RunCli(
+        BuiltSamples(), {"--burner", a.Selector() + "," + pulled.Selector() + "," + c.Selector(), "download",
+                         "--source", source.string(), "--yes", "--verify-download", "--log", log.string()});
+    EXPECT_EQ(run.exitCode, 1) << run.standardError;
+    EXPECT_THAT(run.standardError, HasSubstr("[" + pulled.Selector() + "] the burner went away"));
+    EXPECT_THAT(run.standardError, Not(HasSubstr("[" + a.Selector() + "]")));
+    EXPECT_THAT(run.standardError, Not(HasSubstr("[" + c.Selector() + "]")));
+
+    const auto lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 3u);
+    std::map<std::string, json> byBurner;
+    for (const json& line : lines) byBurner[line["burner"]] = line;
+    for (const Daemon* d : {&a, &c}) {
+        EXPECT_EQ(byBurner[d->Selector()]["outcome"], "ok");
+        EXPECT_EQ(byBurner[d->Selector()]["verified"], true);
+        EXPECT_EQ(byBurner[d->Selector()]["packets"], 125);
+    }
+    const json& failed = byBurner[pulled.Selector()];
+    EXPECT_EQ(failed["outcome"], "failed");
+    EXPECT_EQ(failed["verified"], false);
+    EXPECT_EQ(failed["burnerId"], "0000000B");
+    EXPECT_LT(failed["packets"].get<int>(), 125);
+    EXPECT_THAT(failed["message"].get<std::string>(), HasSubstr("went away"));
+    // The digest is of the bytes that were loaded and sent.
+    const auto bytes = ReadAll(source);
+    EXPECT_EQ(failed["sourceSha256"], production::Sha256Hex(bytes));
+}
+
+// A burner's firmware text could clear the terminal or forge a line of
+// the table; the text output shows its control characters escaped.
+TEST(ProductionLine, ControlCharactersInFirmwareTextArePrintedEscaped) {
+    TempDirectory dir;
+    const std::string firmware = "V\x1b[2J\x07\n9";
+    Daemon a(dir, "a", {"--firmware", firmware});
+    Daemon b(dir, "b", {"--id", "0000000B"});
+    for (const Daemon* d : {&a, &b}) ASSERT_TRUE(WaitForSocket(d->socket));
+    const std::vector<std::string> runs[] = {
+        {"--burner", "sim", "--sim-firmware", firmware, "burner"},
+        {"--burner", a.Selector(), "burner"},
+        {"--burner", a.Selector() + "," + b.Selector(), "checksum"},
+    };
+    for (const auto& arguments : runs) {
+        ProcessResult run = RunCli(BuiltSamples(), arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_THAT(run.standardOutput, HasSubstr("V\\x1B[2J\\x07\\x0A9")) << arguments.back();
+        EXPECT_EQ(run.standardOutput.find_first_of("\x1b\x07"), std::string::npos) << arguments.back();
+    }
+    ProcessResult json = RunCli(BuiltSamples(), {"--burner", a.Selector(), "burner", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.standardError;
+    EXPECT_EQ(json::parse(json.standardOutput)["firmwareVersion"], firmware);
 }
 
 TEST(ProductionLine, AVerifiedDownloadFailsWhenTheBurnerAnswersOtherChecksums) {

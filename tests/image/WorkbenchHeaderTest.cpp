@@ -301,6 +301,15 @@ TEST_F(WorkbenchHeader, SavedHexSourceStaysTheSourceAndAsksAgain) {
     EXPECT_EQ(asked, 1);
 }
 
+TEST_F(WorkbenchHeader, LowerCaseHexSourceIsSavedBesideItInLowerCase) {
+    wb.SelectInitialChip(0);
+    LoadHex("demo.hex");
+    wb.BuildHeader();
+    EXPECT_EQ(wb.DecideSave([](Question, std::string_view) { return true; }), SaveDecision::Saved);
+    EXPECT_EQ(tovrin::testing::ReadAll(f.dir() / "demo.qvb"), wb.ProgrammingImage());
+    EXPECT_FALSE(std::filesystem::exists(f.dir() / "demo.QVB"));
+}
+
 TEST_F(WorkbenchHeader, SavedProjectFileReloadsToTheSameImage) {
     wb.SelectInitialChip(0);
     LoadHex("DEMO.HEX");
@@ -377,12 +386,20 @@ TEST(ProjectFile, TargetPaths) {
         const char* target;
     } cases[] = {
         {"C:\\WORK\\DEMO.HEX", "C:\\WORK\\DEMO.QVB"},
-        {"/w/demo.hex", "/w/demo.QVB"},
-        {"/w/Demo.HeX", "/w/Demo.QVB"},
+        // The extension keeps its case letter by letter; the rest is untouched.
+        {"/w/demo.hex", "/w/demo.qvb"},
+        {"/W/DEMO.hex", "/W/DEMO.qvb"},
+        {"/w/Demo.Hex", "/w/Demo.Qvb"},
+        {"/w/Demo.HeX", "/w/Demo.QvB"},
+        {"/w/demo.hEx", "/w/demo.qVb"},
+        {"/w/hex.hex.HEX", "/w/hex.hex.QVB"},
         {"/w/demo.qvb", "/w/demo.qvb"},
+        {"/w/DEMO.QVB", "/w/DEMO.QVB"},
         {"/w/demo", "/w/demo"},
+        {"/w/demo.hex.bak", "/w/demo.hex.bak"},
         {"HEX", "HEX"},
-        {".hex", ".QVB"},
+        {".hex", ".qvb"},
+        {".HEX", ".QVB"},
     };
     for (const auto& c : cases) EXPECT_EQ(ProjectFileTarget(c.source).string(), c.target) << c.source;
 }

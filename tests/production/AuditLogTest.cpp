@@ -146,9 +146,6 @@ TEST(SourceDigest, IsOpenSslsSha256) {
     const std::string abc = "abc";
     EXPECT_EQ(Sha256Hex({reinterpret_cast<const uint8_t*>(abc.data()), abc.size()}),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    TempDirectory dir;
-    EXPECT_FALSE(FileSha256(dir / "missing", 100));
-    EXPECT_FALSE(FileSha256(dir.Write("big", std::string(101, 'x')), 100));
 }
 
 }  // namespace
