@@ -28,6 +28,7 @@
 #include "image/ImageHeader.h"
 #include "platform/easypod/BurnerBackends.h"
 #include "platform/easypod/EasyPod.h"
+#include "platform/system/ReadLimits.h"
 #include "platform/text/GbkText.h"
 #include "production/AuditLog.h"
 #include "production/GangMember.h"
@@ -341,7 +342,7 @@ production::OperationFacts FactsFor(CliContext& context, const std::string& oper
     if (source.empty()) return facts;
     facts.source = source;
     if (!logging) return facts;
-    auto digest = production::FileSha256(source, image::kMaxSourceFileBytes);
+    auto digest = production::FileSha256(source, limits::kMaxSourceFileBytes);
     if (digest) {
         facts.sourceSha256 = *digest;
     } else {

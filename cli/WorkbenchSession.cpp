@@ -11,6 +11,9 @@ void ReportSkippedDefinitions(CliContext& context, const catalogue::CatalogueLoa
     for (const auto& skipped : load.skipped)
         context.err << "tovrin-cli: skipped Device/" << text::GbkToUtf8(skipped.fileName) << ": "
                     << skipped.reason << "\n";
+    for (const auto& unreadable : load.unreadable)
+        context.err << "tovrin-cli: cannot read Device/" << text::GbkToUtf8(unreadable.fileName) << ": it "
+                    << unreadable.reason << "; its chip takes every default (an 80-byte image)\n";
 }
 
 std::string UnknownChipMessage(const CliContext& context, const std::string& name) {
@@ -42,7 +45,8 @@ bool WorkbenchSession::SelectSource(const std::string& path, image::SelectFileRe
     if (reportOut) *reportOut = report;
     if (!report.success) {
         context_.out << WithLineFeeds(report.statusText) << "\n";
-        context_.Fail(kExitFailed, "cannot load " + path);
+        context_.Fail(kExitFailed, report.readFailure.empty() ? "cannot load " + path
+                                                              : "cannot load " + report.readFailure);
         return false;
     }
     return true;

@@ -71,8 +71,10 @@ constexpr std::string_view kTestCheckboxDisabled =
 // A definition can declare any size; an image below the header would leave
 // the header unbacked, and one no source file could fill is not a chip.
 uint32_t UsableImageByteCount(uint32_t declared) {
-    return std::clamp<uint32_t>(declared, kHeaderBytes, static_cast<uint32_t>(kMaxSourceFileBytes));
+    return std::clamp<uint32_t>(declared, kHeaderBytes, catalogue::kMaxImageByteCount);
 }
+// A project file of the largest image, and a HEX text of it, must be readable.
+static_assert(limits::kMaxSourceFileBytes >= 3 * std::size_t{catalogue::kMaxImageByteCount});
 
 // Reads a pattern file over the start of pattern, grown to size; false (and
 // pattern emptied) when the file cannot be opened.
@@ -231,8 +233,13 @@ bool Workbench::ChangeChip(std::size_t position) {
 
 bool Workbench::LoadSourceFile() {
     sourceIsHex_ = false;
-    const auto bytes = ReadFileBytes(std::filesystem::path(sourcePath_), kMaxSourceFileBytes);
-    if (!bytes) return false;
+    sourceReadFailure_.clear();
+    const std::filesystem::path path(sourcePath_);
+    const auto bytes = ReadFileBytes(path, limits::kMaxSourceFileBytes);
+    if (!bytes) {
+        sourceReadFailure_ = path.string() + " " + bytes.error().message;
+        return false;
+    }
     return LoadSourceBytes(*bytes);
 }
 
@@ -319,6 +326,11 @@ SelectFileReport Workbench::SelectSourceFile(const std::filesystem::path& path) 
     if (!report.success) {
         report.statusText = kLoadFailedStatus;
         report.messageBoxText = std::string(kLoadFailedNotice);
+        if (!sourceReadFailure_.empty()) {
+            report.readFailure = sourceReadFailure_;
+            report.statusText += std::string(kWarningLead) + sourceReadFailure_;
+            *report.messageBoxText += std::string(kWarningLead) + sourceReadFailure_;
+        }
         return report;
     }
     report.badChecksumRecords = hexSummary_.badChecksumRecords;

@@ -25,8 +25,6 @@ namespace tovrin::image {
 
 // Image size of the main dialog before any chip is selected.
 inline constexpr uint32_t kInitialImageByteCount = 2128;
-// Source files beyond this size are refused like files that cannot be opened.
-inline constexpr std::size_t kMaxSourceFileBytes = 64u * 1024 * 1024;
 // The image and the patterns travel to the burner in blocks of this size.
 inline constexpr std::size_t kTransferBlockBytes = 32;
 inline constexpr std::size_t kTestPatternBytes = 592;
@@ -57,7 +55,11 @@ struct SelectFileReport {
     bool success = false;
     std::string statusText;                     // replaces the StatusLog text
     std::optional<std::string> messageBoxText;  // an OK notice, when there is one
-    std::size_t badChecksumRecords = 0;         // HEX records whose checksum is wrong
+    // Why the file could not be read ("PATH does not exist", "PATH is a
+    // directory" and the like); empty when it was read. It follows the
+    // failure texts in statusText and messageBoxText.
+    std::string readFailure;
+    std::size_t badChecksumRecords = 0;  // HEX records whose checksum is wrong
     // One line per silent outcome of the HEX load (wrong record checksums,
     // bytes beyond the code area, address records and extended addresses
     // taken as code); each is also in statusText and messageBoxText.
@@ -214,6 +216,7 @@ private:
     bool sourceLoaded_ = false;
     uint16_t savedImageChecksum_ = 0;
     HexParseSummary hexSummary_;
+    std::string sourceReadFailure_;  // why the latest LoadSourceFile could not read the file
 
     std::vector<uint8_t> testPattern_;
     std::vector<uint8_t> testPattern2_;

@@ -28,7 +28,7 @@ std::string Sha256Hex(std::span<const uint8_t> bytes) {
 
 Result<std::string> FileSha256(const std::filesystem::path& path, std::size_t maxBytes) {
     const auto bytes = ReadFileBytes(path, maxBytes);
-    if (!bytes) return Error{"cannot read " + path.string() + " to take its SHA-256"};
+    if (!bytes) return Error{CannotReadText(path, bytes.error())};
     std::string digest = Sha256Hex(*bytes);
     if (digest.empty()) return Error{"OpenSSL could not compute a SHA-256"};
     return digest;
