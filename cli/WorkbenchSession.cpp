@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/TextFormat.h"
+#include "platform/system/FileIo.h"
 #include "platform/text/GbkText.h"
 
 namespace tovrin::cli {
@@ -45,8 +46,9 @@ bool WorkbenchSession::SelectSource(const std::string& path, image::SelectFileRe
     if (reportOut) *reportOut = report;
     if (!report.success) {
         context_.out << WithLineFeeds(report.statusText) << "\n";
-        context_.Fail(kExitFailed, report.readFailure.empty() ? "cannot load " + path
-                                                              : "cannot load " + report.readFailure);
+        context_.Fail(kExitFailed, report.readFailure.empty()
+                                       ? "cannot load " + path
+                                       : CannotReadText(path, Error{report.readFailure}));
         return false;
     }
     return true;

@@ -237,7 +237,7 @@ bool Workbench::LoadSourceFile() {
     const std::filesystem::path path(sourcePath_);
     const auto bytes = ReadFileBytes(path, limits::kMaxSourceFileBytes);
     if (!bytes) {
-        sourceReadFailure_ = path.string() + " " + bytes.error().message;
+        sourceReadFailure_ = bytes.error().message;
         return false;
     }
     return LoadSourceBytes(*bytes);
@@ -328,8 +328,9 @@ SelectFileReport Workbench::SelectSourceFile(const std::filesystem::path& path) 
         report.messageBoxText = std::string(kLoadFailedNotice);
         if (!sourceReadFailure_.empty()) {
             report.readFailure = sourceReadFailure_;
-            report.statusText += std::string(kWarningLead) + sourceReadFailure_;
-            *report.messageBoxText += std::string(kWarningLead) + sourceReadFailure_;
+            const std::string why = std::string(kWarningLead) + sourcePath_ + " " + sourceReadFailure_;
+            report.statusText += why;
+            *report.messageBoxText += why;
         }
         return report;
     }

@@ -55,8 +55,8 @@ struct SelectFileReport {
     bool success = false;
     std::string statusText;                     // replaces the StatusLog text
     std::optional<std::string> messageBoxText;  // an OK notice, when there is one
-    // Why the file could not be read ("PATH does not exist", "PATH is a
-    // directory" and the like); empty when it was read. It follows the
+    // Why the file could not be read ("does not exist", "is a directory" and
+    // the like); empty when it was read. The path and the reason follow the
     // failure texts in statusText and messageBoxText.
     std::string readFailure;
     std::size_t badChecksumRecords = 0;  // HEX records whose checksum is wrong

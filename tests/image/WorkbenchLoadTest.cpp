@@ -408,8 +408,8 @@ TEST_F(WorkbenchLoad, UnreadableOrOversizedSourceIsRefusedWithTheReason) {
         f.statusTexts.clear();
         const SelectFileReport report = wb.SelectSourceFile(c.path);
         EXPECT_FALSE(report.success);
+        EXPECT_EQ(report.readFailure, c.reason);
         const std::string why = c.path.string() + " " + c.reason;
-        EXPECT_EQ(report.readFailure, why);
         // The system's own texts stay, and the reason follows them.
         EXPECT_EQ(report.statusText, "\r\n文件未打开！\r\n\r\n QVB文件格式错误！\r\n\r\n" + why);
         EXPECT_EQ(report.messageBoxText, "\r\n  文件未打开！\r\n\r\n QVB文件格式错误！\r\n\r\n" + why);

@@ -16,11 +16,13 @@
 #include <future>
 #include <string>
 
+#include "tests/support/RunProcess.h"
 #include "tests/support/TempDirectory.h"
 
 namespace tovrin {
 namespace {
 
+using testing::HoldsForAnUnprivilegedUser;
 using testing::ReadAll;
 using testing::TempDirectory;
 
@@ -128,20 +130,6 @@ TEST(WriteFileAtomically, FailsWithoutTouchingWhatIsThereOrLeavingTemporaries) {
             }
         }
     }
-}
-
-// Runs check in a child process without privileges and says whether it held:
-// root may read and write any file whatever its mode, so a refusal by mode
-// can only be seen as another user.
-bool HoldsForAnUnprivilegedUser(const std::function<bool()>& check) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-        ::_exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST(WriteFileAtomically, RefusesAFileThisUserMayNotWrite) {
