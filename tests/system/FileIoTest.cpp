@@ -1,4 +1,5 @@
 #include "platform/system/FileIo.h"
+#include "platform/system/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -311,6 +312,43 @@ TEST(ReadFirstLine, StripsTheLineEndAndLooksOnlyAtTheCap) {
         SCOPED_TRACE(::testing::PrintToString(c.content.substr(0, 20)));
         EXPECT_EQ(*ReadFirstLine(directory.Write("LastSelChip.TXT", c.content), 256), c.line);
     }
+}
+
+bool IsOpen(int fd) {
+    return ::fcntl(fd, F_GETFD) != -1;
+}
+
+TEST(UniqueFd, ClosesItsDescriptorExactlyOnce) {
+    const int raw = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(raw, 0);
+    {
+        UniqueFd first(raw);
+        UniqueFd second(std::move(first));
+        EXPECT_FALSE(first.valid());
+        {
+            UniqueFd third;
+            third = std::move(second);
+            EXPECT_EQ(third.get(), raw);
+        }
+        EXPECT_FALSE(IsOpen(raw));  // closed when its last owner went
+    }
+
+    UniqueFd owner(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const int number = owner.get();
+    EXPECT_EQ(owner.Close(), 0);
+    EXPECT_FALSE(owner.valid());
+    // The number is free again; a second Close, or the destructor, must not
+    // close whatever gets it next.
+    const int reused = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(reused, number);
+    EXPECT_EQ(owner.Close(), 0);
+    owner.reset();
+    EXPECT_TRUE(IsOpen(reused));
+
+    UniqueFd released(reused);
+    EXPECT_EQ(released.release(), reused);
+    EXPECT_TRUE(IsOpen(reused));
+    ::close(reused);
 }
 
 }  // namespace
