@@ -460,7 +460,11 @@ SaveDecision Workbench::DecideSave(const YesNoQuestion& ask) {
     const uint16_t current = ReadLe16(workingHeader_, header::kQvbChecksum);
     if (!sourceIsHex_ && savedImageChecksum_ == current) return SaveDecision::Continue;
     if (!ask || !ask(Question::OverwriteSource, kOverwriteSourceQuestion)) return SaveDecision::Continue;
-    if (!WriteProjectFile(ProjectFileTarget(sourcePath_), image_)) return SaveDecision::Abort;
+    lastSaveFailure_.clear();
+    if (Status saved = WriteProjectFile(ProjectFileTarget(sourcePath_), image_); !saved) {
+        lastSaveFailure_ = saved.error().message;
+        return SaveDecision::Abort;
+    }
     savedImageChecksum_ = current;
     return SaveDecision::Saved;
 }

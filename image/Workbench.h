@@ -144,8 +144,10 @@ public:
     // What an option dialog hands back (WM_USER+100): the bytes become the
     // OptionByteBuffer and ReceiveOptionBytes takes them into the header.
     Status TakeOptionBytes(std::span<const uint8_t> bytes);
-    // Save decision of the download, after BuildHeader.
+    // Save decision of the download, after BuildHeader. On Abort,
+    // LastSaveFailure() names the path and the reason.
     SaveDecision DecideSave(const YesNoQuestion& ask);
+    const std::string& LastSaveFailure() const { return lastSaveFailure_; }
     // Opening the data-buffer view: BuildHeader, show the image's header and
     // take its checksum as the saved one.
     void PrepareDataBufferView();
@@ -216,7 +218,8 @@ private:
     bool sourceLoaded_ = false;
     uint16_t savedImageChecksum_ = 0;
     HexParseSummary hexSummary_;
-    std::string sourceReadFailure_;  // why the latest LoadSourceFile could not read the file
+    std::string sourceReadFailure_;
+    std::string lastSaveFailure_;  // why the latest LoadSourceFile could not read the file
 
     std::vector<uint8_t> testPattern_;
     std::vector<uint8_t> testPattern2_;
