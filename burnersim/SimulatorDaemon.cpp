@@ -1,5 +1,7 @@
 #include "burnersim/SimulatorDaemon.h"
 
+#include "platform/system/UniqueFd.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,22 +21,6 @@ constexpr int kStopCheckMs = 100;
 
 const easypod::HidDeviceMatch kBurner{easypod::kBurnerVendorId, easypod::kBurnerProductId,
                                       easypod::kBurnerDeviceIndex};
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor() { Reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    void Reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 // Waits for input; false when stop was set first.
 bool WaitReadable(int fd, const std::atomic<bool>& stop) {
@@ -99,7 +85,7 @@ Status ServeBurner(const DaemonOptions& options, easypod::HidTransport& device,
         if (!S_ISSOCK(existing.st_mode)) return Error{path + " exists and is not a socket"};
         ::unlink(path.c_str());
     }
-    FileDescriptor listener(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    UniqueFd listener(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
     if (listener.get() < 0) return Error{std::string("socket: ") + std::strerror(errno)};
     if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return Error{"bind " + path + ": " + std::strerror(errno)};
@@ -110,7 +96,7 @@ Status ServeBurner(const DaemonOptions& options, easypod::HidTransport& device,
 
     Served served = Served::HostLeft;
     while (served == Served::HostLeft && WaitReadable(listener.get(), stop)) {
-        FileDescriptor host(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        UniqueFd host(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (host.get() < 0) continue;
         if (device.Open(kBurner) != easypod::HidOpenStatus::Opened) {
             served = Served::DeviceGone;
@@ -119,7 +105,7 @@ Status ServeBurner(const DaemonOptions& options, easypod::HidTransport& device,
         served = Pump(host.get(), device, options, stop);
         device.Close();
     }
-    listener.Reset();
+    listener.reset();
     ::unlink(path.c_str());
     return Status::Ok();
 }

@@ -51,20 +51,14 @@ std::vector<DefinitionFile> ListDefinitionFiles(const std::filesystem::path& dev
     return files;
 }
 
-// The definition's INI text; empty, so that every key takes its default,
-// when the file cannot be read. An enciphered file is read no further than
-// it is decoded.
-std::string ReadDefinitionText(const std::filesystem::path& path) {
-    std::error_code error;
-    // Anything but a regular file (a FIFO would block the open) reads as unopenable.
-    if (!std::filesystem::is_regular_file(path, error)) return {};
-    std::optional<std::vector<uint8_t>> bytes = ReadFilePrefix(path, kMaxEncipheredCharacters);
-    if (!bytes) return {};
-    if (IsPlainDefinition(*bytes) && bytes->size() == kMaxEncipheredCharacters) {
-        bytes = ReadFileBytes(path);
-        if (!bytes) return {};
-    }
-    return DefinitionPlaintext(*bytes);
+// The definition file's bytes, or why it cannot be read. An enciphered file
+// is read no further than it is decoded; a plain one up to one byte past its
+// cap, so that the caller can tell a file that is too large.
+Result<std::vector<uint8_t>> ReadDefinitionBytes(const std::filesystem::path& path) {
+    Result<std::vector<uint8_t>> bytes = ReadFilePrefix(path, kMaxEncipheredCharacters);
+    if (bytes && IsPlainDefinition(*bytes) && bytes->size() == kMaxEncipheredCharacters)
+        bytes = ReadFilePrefix(path, limits::kMaxDefinitionFileBytes + 1);
+    return bytes;
 }
 
 }  // namespace
@@ -89,8 +83,21 @@ CatalogueLoad LoadCatalogue(const std::filesystem::path& programDirectory) {
             continue;
         }
 
-        const profile::Profile keys =
-            profile::Profile::FromText(ReadDefinitionText(deviceFolder / file.fileName));
+        // A file that cannot be read still lists its chip, every key at its
+        // default; the reason is kept so that users learn why the chip is empty.
+        Result<std::vector<uint8_t>> bytes = ReadDefinitionBytes(deviceFolder / file.fileName);
+        std::string text;
+        if (!bytes) {
+            load.unreadable.push_back({file.fileName, bytes.error().message});
+        } else if (bytes->size() > limits::kMaxDefinitionFileBytes) {
+            load.skipped.push_back({file.fileName, "the file is larger than " +
+                                                       std::to_string(limits::kMaxDefinitionFileBytes) +
+                                                       " bytes, more than any definition needs"});
+            continue;
+        } else {
+            text = DefinitionPlaintext(*bytes);
+        }
+        const profile::Profile keys = profile::Profile::FromText(text);
         Result<BuiltDefinition> built = BuildChipDefinition(keys, file.chipName);
         if (!built) {
             load.skipped.push_back({file.fileName, built.error().message});
@@ -101,8 +108,9 @@ CatalogueLoad LoadCatalogue(const std::filesystem::path& programDirectory) {
     }
 
     if (!load.catalogue.Empty()) {
-        const std::string lastChip = ReadFirstLine(programDirectory / kLastSelectionFile);
-        load.initialSelection = load.catalogue.FindByPrefix(lastChip).value_or(0);
+        const Result<std::string> lastChip =
+            ReadFirstLine(programDirectory / kLastSelectionFile, limits::kMaxLastSelectionFileBytes);
+        load.initialSelection = load.catalogue.FindByPrefix(lastChip ? *lastChip : "").value_or(0);
     }
     return load;
 }

@@ -18,6 +18,9 @@ struct SkippedDefinitionFile {
 struct CatalogueLoad {
     DeviceCatalogue catalogue;
     std::vector<SkippedDefinitionFile> skipped;
+    // Files that could not be read (permission, a link to nothing, a FIFO):
+    // their chips are listed all the same, every key at its default.
+    std::vector<SkippedDefinitionFile> unreadable;
     // List position chosen from LastSelChip.TXT; nullopt when the list is empty.
     std::optional<std::size_t> initialSelection;
 };

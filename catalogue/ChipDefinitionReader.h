@@ -14,8 +14,9 @@ namespace tovrin::catalogue {
 // keep a hostile file from holding the loader or filling memory. Real chips
 // stay far below them.
 inline constexpr int32_t kMaxValuesPerItem = 4096;  // further values are not read
-inline constexpr std::size_t kMaxOptionItemsPerDefinition = 65535;
-inline constexpr std::size_t kMaxOptionValuesPerDefinition = 65536;
+// Real chips declare a few dozen items and a few hundred values.
+inline constexpr std::size_t kMaxOptionItemsPerDefinition = 1024;
+inline constexpr std::size_t kMaxOptionValuesPerDefinition = 16384;
 
 // A chip's list values and its definition, built from the keys of its file.
 struct BuiltDefinition {

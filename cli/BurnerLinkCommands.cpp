@@ -415,7 +415,7 @@ void Download(CliContext& context, const BackendOptions& backendOptions, const D
                 context.exitCode = kExitFailed;
                 return;
             case burner::DownloadCommandResult::SaveFailed:
-                context.Fail(kExitFailed, "the project file could not be written; nothing was sent");
+                context.Fail(kExitFailed, workbench.LastSaveFailure() + "; nothing was sent");
                 return;
             case burner::DownloadCommandResult::Ran:
                 break;

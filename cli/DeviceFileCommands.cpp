@@ -10,9 +10,9 @@ namespace tovrin::cli {
 namespace {
 
 void Decipher(CliContext& context, const std::string& path) {
-    auto bytes = ReadFileBytes(path);
+    auto bytes = ReadFileBytes(path, limits::kMaxDefinitionFileBytes);
     if (!bytes) {
-        context.Fail(kExitFailed, "cannot read " + path);
+        context.Fail(kExitFailed, CannotReadText(path, bytes.error()));
         return;
     }
     const std::string plaintext = catalogue::DefinitionPlaintext(*bytes);
@@ -21,9 +21,9 @@ void Decipher(CliContext& context, const std::string& path) {
 }
 
 void Encipher(CliContext& context, const std::string& path, const std::string& output) {
-    auto bytes = ReadFileBytes(path);
+    auto bytes = ReadFileBytes(path, limits::kMaxDefinitionFileBytes);
     if (!bytes) {
-        context.Fail(kExitFailed, "cannot read " + path);
+        context.Fail(kExitFailed, CannotReadText(path, bytes.error()));
         return;
     }
     auto cipherText = catalogue::EncipherDefinitionText(

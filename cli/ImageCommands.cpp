@@ -89,9 +89,9 @@ ordered_json FlagsJson(const image::DecodedHeader& h) {
 }
 
 void ShowProjectInfo(CliContext& context, const std::string& path, bool json) {
-    auto bytes = ReadFileBytes(path, image::kMaxSourceFileBytes);
+    auto bytes = ReadFileBytes(path, limits::kMaxSourceFileBytes);
     if (!bytes) {
-        context.Fail(kExitFailed, "cannot read " + path);
+        context.Fail(kExitFailed, CannotReadText(path, bytes.error()));
         return;
     }
     if (bytes->size() < catalogue::kImageHeaderByteCount) {

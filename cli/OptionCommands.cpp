@@ -25,9 +25,6 @@ using catalogue::DefinitionFinding;
 using catalogue::FindingSeverity;
 using nlohmann::ordered_json;
 
-// Definition files are small; anything larger is no definition.
-constexpr std::size_t kMaxDefinitionFileBytes = 16u * 1024 * 1024;
-
 struct OptionsOptions {
     std::string chip;
     std::string source;
@@ -111,11 +108,8 @@ std::string ChipNameOf(const std::string& path) {
 }
 
 std::vector<DefinitionFinding> CheckFile(const std::string& path) {
-    auto bytes = ReadFileBytes(path, kMaxDefinitionFileBytes);
-    if (!bytes)
-        return {{FindingSeverity::Error, "", "",
-                 "cannot be read (missing, not a regular file, or larger than " +
-                     std::to_string(kMaxDefinitionFileBytes) + " bytes)"}};
+    auto bytes = ReadFileBytes(path, limits::kMaxDefinitionFileBytes);
+    if (!bytes) return {{FindingSeverity::Error, "", "", "the file " + bytes.error().message}};
     const std::string plaintext = catalogue::DefinitionPlaintext(*bytes);
     return catalogue::CheckDefinition(profile::Profile::FromText(plaintext), ChipNameOf(path));
 }

@@ -4,6 +4,7 @@
 
 #include "cli/TextFormat.h"
 #include "platform/system/FileIo.h"
+#include "platform/system/ReadLimits.h"
 #include "production/SourceDigest.h"
 
 namespace tovrin::cli {
@@ -12,6 +13,9 @@ void ReportSkippedDefinitions(CliContext& context, const catalogue::CatalogueLoa
     for (const auto& skipped : load.skipped)
         context.err << "tovrin-cli: skipped Device/" << EscapedGbk(skipped.fileName) << ": " << skipped.reason
                     << "\n";
+    for (const auto& unreadable : load.unreadable)
+        context.err << "tovrin-cli: cannot read Device/" << EscapedGbk(unreadable.fileName) << ": it "
+                    << unreadable.reason << "; its chip takes every default (an 80-byte image)\n";
 }
 
 std::string UnknownChipMessage(const CliContext& context, const std::string& name) {
@@ -41,7 +45,7 @@ bool WorkbenchSession::ChangeChip(const std::string& name) {
 bool WorkbenchSession::SelectSource(const std::string& path, image::SelectFileReport* reportOut,
                                     std::optional<std::string>* sha256Out) {
     image::SelectFileReport report;
-    const auto bytes = ReadFileBytes(path, image::kMaxSourceFileBytes);
+    const auto bytes = ReadFileBytes(path, limits::kMaxSourceFileBytes);
     if (bytes) {
         report = workbench_->SelectSourceFile(path, *bytes);
         if (sha256Out) {
@@ -58,7 +62,9 @@ bool WorkbenchSession::SelectSource(const std::string& path, image::SelectFileRe
     if (reportOut) *reportOut = report;
     if (!report.success) {
         context_.out << WithLineFeeds(report.statusText) << "\n";
-        context_.Fail(kExitFailed, "cannot load " + path);
+        context_.Fail(kExitFailed, report.readFailure.empty()
+                                       ? "cannot load " + path
+                                       : CannotReadText(path, Error{report.readFailure}));
         return false;
     }
     return true;

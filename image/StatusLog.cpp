@@ -37,7 +37,9 @@ StatusLog::Update StatusLog::Report(std::string_view message, bool endOfLine) {
 }
 
 std::string ReadWindowCaption(const std::filesystem::path& programDirectory) {
-    return text::GbkToUtf8(ReadFirstLine(programDirectory / "Version.TXT"));
+    const Result<std::string> line =
+        ReadFirstLine(programDirectory / "Version.TXT", limits::kMaxVersionFileBytes);
+    return line ? text::GbkToUtf8(*line) : std::string();
 }
 
 }  // namespace tovrin::image

@@ -70,8 +70,10 @@ constexpr std::string_view kTestCheckboxDisabled =
 // A definition can declare any size; an image below the header would leave
 // the header unbacked, and one no source file could fill is not a chip.
 uint32_t UsableImageByteCount(uint32_t declared) {
-    return std::clamp<uint32_t>(declared, kHeaderBytes, static_cast<uint32_t>(kMaxSourceFileBytes));
+    return std::clamp<uint32_t>(declared, kHeaderBytes, catalogue::kMaxImageByteCount);
 }
+// A project file of the largest image, and a HEX text of it, must be readable.
+static_assert(limits::kMaxSourceFileBytes >= 3 * std::size_t{catalogue::kMaxImageByteCount});
 
 // Reads a pattern file over the start of pattern, grown to size; false (and
 // pattern emptied) when the file cannot be opened.
@@ -230,8 +232,13 @@ bool Workbench::ChangeChip(std::size_t position) {
 
 bool Workbench::LoadSourceFile() {
     sourceIsHex_ = false;
-    const auto bytes = ReadFileBytes(std::filesystem::path(sourcePath_), kMaxSourceFileBytes);
-    if (!bytes) return false;
+    sourceReadFailure_.clear();
+    const std::filesystem::path path(sourcePath_);
+    const auto bytes = ReadFileBytes(path, limits::kMaxSourceFileBytes);
+    if (!bytes) {
+        sourceReadFailure_ = bytes.error().message;
+        return false;
+    }
     return LoadSourceBytes(*bytes);
 }
 
@@ -328,6 +335,12 @@ SelectFileReport Workbench::ReportSelection(bool loaded) {
     if (!report.success) {
         report.statusText = kLoadFailedStatus;
         report.messageBoxText = std::string(kLoadFailedNotice);
+        if (!sourceReadFailure_.empty()) {
+            report.readFailure = sourceReadFailure_;
+            const std::string why = std::string(kWarningLead) + sourcePath_ + " " + sourceReadFailure_;
+            report.statusText += why;
+            *report.messageBoxText += why;
+        }
         return report;
     }
     report.badChecksumRecords = hexSummary_.badChecksumRecords;
@@ -456,7 +469,11 @@ SaveDecision Workbench::DecideSave(const YesNoQuestion& ask) {
     const uint16_t current = ReadLe16(workingHeader_, header::kQvbChecksum);
     if (!sourceIsHex_ && savedImageChecksum_ == current) return SaveDecision::Continue;
     if (!ask || !ask(Question::OverwriteSource, kOverwriteSourceQuestion)) return SaveDecision::Continue;
-    if (!WriteProjectFile(ProjectFileTarget(sourcePath_), image_)) return SaveDecision::Abort;
+    lastSaveFailure_.clear();
+    if (Status saved = WriteProjectFile(ProjectFileTarget(sourcePath_), image_); !saved) {
+        lastSaveFailure_ = saved.error().message;
+        return SaveDecision::Abort;
+    }
     savedImageChecksum_ = current;
     return SaveDecision::Saved;
 }

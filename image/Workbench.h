@@ -25,8 +25,6 @@ namespace tovrin::image {
 
 // Image size of the main dialog before any chip is selected.
 inline constexpr uint32_t kInitialImageByteCount = 2128;
-// Source files beyond this size are refused like files that cannot be opened.
-inline constexpr std::size_t kMaxSourceFileBytes = 64u * 1024 * 1024;
 inline constexpr std::size_t kTestPatternBytes = 592;
 inline constexpr std::size_t kTestPattern2Bytes = 1280;
 
@@ -55,7 +53,11 @@ struct SelectFileReport {
     bool success = false;
     std::string statusText;                     // replaces the StatusLog text
     std::optional<std::string> messageBoxText;  // an OK notice, when there is one
-    std::size_t badChecksumRecords = 0;         // HEX records whose checksum is wrong
+    // Why the file could not be read ("does not exist", "is a directory" and
+    // the like); empty when it was read. The path and the reason follow the
+    // failure texts in statusText and messageBoxText.
+    std::string readFailure;
+    std::size_t badChecksumRecords = 0;  // HEX records whose checksum is wrong
     // One line per silent outcome of the HEX load (wrong record checksums,
     // bytes beyond the code area, address records and extended addresses
     // taken as code); each is also in statusText and messageBoxText.
@@ -143,8 +145,10 @@ public:
     // What an option dialog hands back (WM_USER+100): the bytes become the
     // OptionByteBuffer and ReceiveOptionBytes takes them into the header.
     Status TakeOptionBytes(std::span<const uint8_t> bytes);
-    // Save decision of the download, after BuildHeader.
+    // Save decision of the download, after BuildHeader. On Abort,
+    // LastSaveFailure() names the path and the reason.
     SaveDecision DecideSave(const YesNoQuestion& ask);
+    const std::string& LastSaveFailure() const { return lastSaveFailure_; }
     // Opening the data-buffer view: BuildHeader, show the image's header and
     // take its checksum as the saved one.
     void PrepareDataBufferView();
@@ -216,6 +220,8 @@ private:
     bool sourceLoaded_ = false;
     uint16_t savedImageChecksum_ = 0;
     HexParseSummary hexSummary_;
+    std::string sourceReadFailure_;
+    std::string lastSaveFailure_;  // why the latest LoadSourceFile could not read the file
 
     std::vector<uint8_t> testPattern_;
     std::vector<uint8_t> testPattern2_;

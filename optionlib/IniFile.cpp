@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/system/FileIo.h"
+#include "platform/system/UniqueFd.h"
 
 namespace tovrin::optionlib {
 
@@ -16,8 +17,7 @@ void CIniFile::Open(const std::filesystem::path& path) {
     }
     // O_EXCL: whatever already lies under the name (an unreadable or
     // oversized file, a folder) is left as it is.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) ::close(fd);
+    const UniqueFd created(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
 }
 
 void CIniFile::OpenText(std::string_view text) {

@@ -99,32 +99,16 @@ std::string UserName() {
 }
 
 Result<AuditLog> AuditLog::Open(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return Error{"cannot open the log " + path.string() + ": " + std::strerror(errno)};
-    return AuditLog(path, fd);
-}
-
-AuditLog::AuditLog(AuditLog&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
-
-AuditLog& AuditLog::operator=(AuditLog&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        path_ = std::move(other.path_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-AuditLog::~AuditLog() {
-    if (fd_ >= 0) ::close(fd_);
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!fd) return Error{"cannot open the log " + path.string() + ": " + std::strerror(errno)};
+    return AuditLog(path, std::move(fd));
 }
 
 Status AuditLog::Append(const AuditRecord& record) const {
     const std::string line = AuditLine(record);
     ssize_t written;
     do {
-        written = ::write(fd_, line.data(), line.size());
+        written = ::write(fd_.get(), line.data(), line.size());
     } while (written < 0 && errno == EINTR);
     if (written < 0) return Error{"cannot append to the log " + path_.string() + ": " + std::strerror(errno)};
     // A second write could interleave with another process's line, so a

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/system/Result.h"
+#include "platform/system/UniqueFd.h"
 
 namespace tovrin::production {
 
@@ -70,20 +71,18 @@ public:
     // written, so a command can refuse before it sends anything.
     static Result<AuditLog> Open(const std::filesystem::path& path);
 
-    AuditLog(AuditLog&& other) noexcept;
-    AuditLog& operator=(AuditLog&& other) noexcept;
-    AuditLog(const AuditLog&) = delete;
-    AuditLog& operator=(const AuditLog&) = delete;
-    ~AuditLog();
+    AuditLog(AuditLog&& other) noexcept = default;
+    AuditLog& operator=(AuditLog&& other) noexcept = default;
+    ~AuditLog() = default;
 
     // Safe to call from several threads at once.
     Status Append(const AuditRecord& record) const;
     const std::filesystem::path& Path() const { return path_; }
 
 private:
-    AuditLog(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    AuditLog(std::filesystem::path path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
     std::filesystem::path path_;
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 }  // namespace tovrin::production

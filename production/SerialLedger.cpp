@@ -12,26 +12,13 @@
 #include <cstring>
 
 #include "platform/system/FileIo.h"
+#include "platform/system/UniqueFd.h"
 #include "production/AuditLog.h"
 
 namespace tovrin::production {
 namespace {
 
 using nlohmann::ordered_json;
-
-class LockedFile {
-public:
-    explicit LockedFile(int fd) : fd_(fd) {}
-    ~LockedFile() {
-        if (fd_ >= 0) ::close(fd_);  // closing drops the lock
-    }
-    LockedFile(const LockedFile&) = delete;
-    LockedFile& operator=(const LockedFile&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 Error Failure(const std::filesystem::path& path, const std::string& what) {
     return Error{"serial ledger " + path.string() + ": " + what};
@@ -40,19 +27,19 @@ Error Failure(const std::filesystem::path& path, const std::string& what) {
 // Opens the ledger and locks it. The ledger is replaced by rename on each
 // draw, so a lock won on a file that was replaced meanwhile is on a dead
 // inode: open again until the lock is on the file the path names.
-Result<std::unique_ptr<LockedFile>> OpenLocked(const std::filesystem::path& path) {
+// Closing the returned descriptor drops the lock.
+Result<UniqueFd> OpenLocked(const std::filesystem::path& path) {
     for (;;) {
-        auto file = std::make_unique<LockedFile>(
-            ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
-        if (file->fd() < 0) return Failure(path, std::string("cannot open: ") + std::strerror(errno));
+        UniqueFd file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
+        if (!file) return Failure(path, std::string("cannot open: ") + std::strerror(errno));
         int locked;
         do {
-            locked = ::flock(file->fd(), LOCK_EX);
+            locked = ::flock(file.get(), LOCK_EX);
         } while (locked != 0 && errno == EINTR);
         if (locked != 0) return Failure(path, std::string("cannot lock: ") + std::strerror(errno));
         struct stat held {
         }, named{};
-        if (::fstat(file->fd(), &held) != 0) return Failure(path, std::strerror(errno));
+        if (::fstat(file.get(), &held) != 0) return Failure(path, std::strerror(errno));
         if (!S_ISREG(held.st_mode)) return Failure(path, "not a regular file");
         if (::stat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev)
             return file;
@@ -90,7 +77,7 @@ Result<std::vector<SerialBlock>> DrawSerialBlocks(const std::filesystem::path& l
 
     auto file = OpenLocked(ledger);
     if (!file) return file.error();
-    auto text = ReadLocked(ledger, (*file)->fd());
+    auto text = ReadLocked(ledger, file->get());
     if (!text) return text.error();
 
     ordered_json state;

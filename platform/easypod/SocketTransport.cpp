@@ -62,30 +62,29 @@ HidOpenStatus SocketTransport::Open(const HidDeviceMatch& match) {
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    if (!fd) {
         lastError_ = SystemError("socket", errno);
         return HidOpenStatus::Failed;
     }
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
-        ::close(fd);
         lastError_ = SystemError("connect " + path, error);
         if (error == EACCES || error == EPERM) return HidOpenStatus::AccessDenied;
         if (error == ENOENT || error == ECONNREFUSED || error == ENOTDIR) return HidOpenStatus::NotFound;
         return HidOpenStatus::Failed;
     }
-    fd_ = fd;
+    fd_ = std::move(fd);
     return HidOpenStatus::Opened;
 }
 
 bool SocketTransport::WriteReport(const HidReport& report, std::chrono::milliseconds timeout) {
-    if (fd_ < 0) {
+    if (!fd_) {
         lastError_ = "the simulator daemon is not connected";
         return false;
     }
     bool timedOut = false;
-    if (!WaitFor(fd_, POLLOUT, timeout, timedOut)) {
+    if (!WaitFor(fd_.get(), POLLOUT, timeout, timedOut)) {
         lastError_ =
             timedOut ? "the simulator daemon took no report within " + std::to_string(timeout.count()) + " ms"
                      : "the simulator daemon went away";
@@ -93,7 +92,7 @@ bool SocketTransport::WriteReport(const HidReport& report, std::chrono::millisec
     }
     ssize_t sent;
     do {
-        sent = ::send(fd_, report.data(), report.size(), MSG_NOSIGNAL);
+        sent = ::send(fd_.get(), report.data(), report.size(), MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     if (sent < 0) {
         lastError_ = errno == EPIPE || errno == ECONNRESET ? "the simulator daemon went away"
@@ -109,12 +108,12 @@ bool SocketTransport::WriteReport(const HidReport& report, std::chrono::millisec
 }
 
 HidReadStatus SocketTransport::ReadReport(HidReport& report, std::chrono::milliseconds timeout) {
-    if (fd_ < 0) {
+    if (!fd_) {
         lastError_ = "the simulator daemon is not connected";
         return HidReadStatus::Failed;
     }
     bool timedOut = false;
-    if (!WaitFor(fd_, POLLIN, timeout, timedOut)) {
+    if (!WaitFor(fd_.get(), POLLIN, timeout, timedOut)) {
         if (timedOut) {
             lastError_ = "no reply within " + std::to_string(timeout.count()) + " ms";
             return HidReadStatus::TimedOut;
@@ -125,7 +124,7 @@ HidReadStatus SocketTransport::ReadReport(HidReport& report, std::chrono::millis
     report.fill(0);
     ssize_t got;
     do {
-        got = ::recv(fd_, report.data(), report.size(), 0);
+        got = ::recv(fd_.get(), report.data(), report.size(), 0);
     } while (got < 0 && errno == EINTR);
     if (got > 0) return HidReadStatus::Received;
     // Zero bytes is the daemon closing the connection: the burner is gone.
@@ -134,9 +133,7 @@ HidReadStatus SocketTransport::ReadReport(HidReport& report, std::chrono::millis
 }
 
 void SocketTransport::Close() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
 }
 
 }  // namespace tovrin::easypod

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/easypod/HidTransport.h"
+#include "platform/system/UniqueFd.h"
 
 namespace tovrin::easypod {
 
@@ -24,7 +25,7 @@ public:
 
 private:
     std::filesystem::path socketPath_;
-    int fd_ = -1;
+    UniqueFd fd_;
     std::string lastError_;
 };
 

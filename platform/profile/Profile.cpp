@@ -158,7 +158,7 @@ Profile Profile::FromText(std::string_view text) {
 }
 
 Profile Profile::FromFile(const std::filesystem::path& path) {
-    const auto bytes = ReadFileBytes(path);
+    const auto bytes = ReadFileBytes(path, limits::kMaxProfileFileBytes);
     if (!bytes) return {};
     return FromText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }

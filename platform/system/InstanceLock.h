@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/system/Result.h"
+#include "platform/system/UniqueFd.h"
 
 namespace tovrin {
 
@@ -21,11 +22,13 @@ public:
     // Locks <directory>/<name>; an empty directory means DefaultLockDirectory().
     static InstanceLock Acquire(std::string_view name, std::filesystem::path directory = {});
 
-    InstanceLock(InstanceLock&& other) noexcept;
-    InstanceLock& operator=(InstanceLock&& other) noexcept;
+    InstanceLock(InstanceLock&& other) noexcept = default;
+    InstanceLock& operator=(InstanceLock&& other) noexcept = default;
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
-    ~InstanceLock();
+    // The file stays: removing it could let a third start lock a fresh inode
+    // while a second one still holds the old.
+    ~InstanceLock() = default;
 
     State state() const { return state_; }
     bool IsSecondInstance() const { return state_ == State::HeldElsewhere; }
@@ -34,11 +37,11 @@ public:
     const std::string& problem() const { return problem_; }
 
 private:
-    InstanceLock(State state, std::filesystem::path path, int fd, std::string problem);
+    InstanceLock(State state, std::filesystem::path path, UniqueFd fd, std::string problem);
 
     State state_;
     std::filesystem::path path_;
-    int fd_ = -1;
+    UniqueFd fd_;
     std::string problem_;
 };
 

@@ -140,6 +140,9 @@ TEST_F(BurnerCommandsTest, UnwritableProjectFileEndsTheCommandSilently) {
     EXPECT_EQ(RunDownloadCommand(bench_, link_, events_), DownloadCommandResult::SaveFailed);
     EXPECT_EQ(firmware_.RequestsReceived(), before);
     EXPECT_TRUE(events_.messages.empty());
+    // Silent in the window, but the reason is kept for a front end that reports it.
+    EXPECT_EQ(bench_.LastSaveFailure(),
+              "cannot save " + (dir_ / "work/DEMO.QVB").string() + ": it is a directory");
 }
 
 TEST_F(BurnerCommandsTest, SavedProjectFileIsTheImageSent) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "catalogue/EncipheredText.h"
+#include "platform/system/ReadLimits.h"
+#include "tests/support/RunProcess.h"
 #include "tests/support/TempDirectory.h"
 
 namespace tovrin::catalogue {
@@ -115,14 +117,48 @@ TEST(CatalogueLoaderTest, NamesThatDoNotFitTheHeaderAreSkippedWithAReason) {
     EXPECT_THAT(load.skipped[0].reason, HasSubstr("longer than 7"));
 }
 
+// Option words at positions 0..N-1, with the given item counts, and items
+// with the given value counts (in order over the words).
+std::string DefinitionWithModel(const std::vector<int>& itemsPerWord, const std::vector<int>& valuesPerItem) {
+    std::string text = "[General]\n[Option]\nOptWords=" + std::to_string(itemsPerWord.size()) + "\n";
+    for (std::size_t d = 0; d < itemsPerWord.size(); ++d)
+        text += "OptAddr" + std::to_string(d) + "=" + std::to_string(d) + "\nOptItems" + std::to_string(d) +
+                "=" + std::to_string(itemsPerWord[d]) + "\n";
+    for (std::size_t i = 0; i < valuesPerItem.size(); ++i)
+        text +=
+            "[Option0_Item" + std::to_string(i) + "]\nItemCount=" + std::to_string(valuesPerItem[i]) + "\n";
+    return text;
+}
+
 TEST(CatalogueLoaderTest, DefinitionsBeyondTheBoundsAreSkippedWithAReason) {
+    const std::string bigText =
+        "[General]\n" + std::string(limits::kMaxDefinitionFileBytes - 14, ';') + "\n[G]";
+    const struct {
+        const char* file;
+        std::string content;
+        const char* reason;  // empty: listed
+    } cases[] = {
+        {"HUGE.dev", "[General]\n[ROM]\nSize=2147483648\n",
+         "Size=2147483648 asks for an image of 4294967376 bytes; at most 67108944 are supported"},
+        {"ITEMS.dev", DefinitionWithModel({255, 255, 255, 255, 5}, {}), "more than 1024 option items"},
+        {"ITEMSOK.dev", DefinitionWithModel({255, 255, 255, 255, 4}, {}), ""},
+        {"VALUES.dev", DefinitionWithModel({5}, {4096, 4096, 4096, 4096, 1}),
+         "more than 16384 option values"},
+        {"VALOK.dev", DefinitionWithModel({5}, {4096, 4096, 4096, 4096, 0}), ""},
+        {"LONG.dev", bigText + "x", "the file is larger than 1048576 bytes, more than any definition needs"},
+        {"LONGOK.dev", bigText, ""},
+    };
     ProgramDirectory program;
-    program.Definition("HUGE.dev", "[General]\n[ROM]\nSize=2147483648\n");
-    program.Definition("OK.dev", "[General]\n[ROM]\nSize=8\n");
+    for (const auto& c : cases) program.Definition(c.file, c.content);
     const CatalogueLoad load = program.Load();
-    EXPECT_THAT(Names(load), ElementsAre("OK"));
-    ASSERT_THAT(SkippedFiles(load), ElementsAre("HUGE.dev"));
-    EXPECT_THAT(load.skipped[0].reason, HasSubstr("image"));
+    EXPECT_THAT(Names(load), ElementsAre("ITEMSOK", "LONGOK", "VALOK"));
+    std::vector<std::string> reasons;
+    for (const auto& skipped : load.skipped) reasons.push_back(skipped.fileName + ": " + skipped.reason);
+    std::vector<std::string> expected;
+    for (const auto& c : cases)
+        if (*c.reason) expected.push_back(std::string(c.file) + ": " + c.reason);
+    EXPECT_THAT(reasons, ::testing::UnorderedElementsAreArray(expected));
+    EXPECT_THAT(load.unreadable, IsEmpty());
     EXPECT_EQ(load.initialSelection, 0u);
 }
 
@@ -173,14 +209,15 @@ TEST(CatalogueLoaderTest, APlainFileIsReadWholeWhateverItsSize) {
     EXPECT_EQ(load.catalogue.Entries()[0].imageByteCount, 2128u);
 }
 
-TEST(CatalogueLoaderTest, AFileThatCannotBeReadGetsEveryDefault) {
+TEST(CatalogueLoaderTest, AFileThatCannotBeReadGetsEveryDefaultAndItsReason) {
     ProgramDirectory program;
     std::filesystem::create_directories(program.Device());
     std::filesystem::create_symlink(program.Device() / "nowhere", program.Device() / "GONE.dev");
-    ASSERT_EQ(::mkfifo((program.Device() / "PIPE.dev").c_str(), 0600), 0);  // must not block the load
+    ASSERT_EQ(::mkfifo((program.Device() / "PIPE.dev").c_str(), 0600), 0);        // must not block the load
+    std::filesystem::create_symlink("/dev/zero", program.Device() / "ZERO.dev");  // endless
 
     const CatalogueLoad load = program.Load();
-    ASSERT_THAT(Names(load), ElementsAre("GONE", "PIPE"));
+    ASSERT_THAT(Names(load), ElementsAre("GONE", "PIPE", "ZERO"));
     for (const auto& entry : load.catalogue.Entries()) {
         SCOPED_TRACE(entry.name);
         EXPECT_EQ(entry.imageByteCount, 80u);
@@ -192,6 +229,27 @@ TEST(CatalogueLoaderTest, AFileThatCannotBeReadGetsEveryDefault) {
                     ElementsAreArray(std::vector<uint8_t>{0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF,
                                                           0, 0xFF, 0, 0xFF, 0}));
     }
+    std::vector<std::string> reasons;
+    for (const auto& file : load.unreadable) reasons.push_back(file.fileName + ": " + file.reason);
+    EXPECT_THAT(reasons, ElementsAre("GONE.dev: is a symbolic link to nothing",
+                                     "PIPE.dev: is not a regular file (a FIFO)",
+                                     "ZERO.dev: is not a regular file (a device)"));
+    EXPECT_THAT(load.skipped, IsEmpty());
+}
+
+TEST(CatalogueLoaderTest, AFileThisUserMayNotReadIsNamedWithItsReason) {
+    ProgramDirectory program;
+    program.Definition("SHUT.dev", "[ROM]\nSize=8\n");
+    program.Definition("OPEN.dev", "[ROM]\nSize=8\n");
+    ASSERT_EQ(::chmod((program.Device() / "SHUT.dev").c_str(), 0), 0);
+    std::filesystem::permissions(program.Device().parent_path(), std::filesystem::perms::all);
+    std::filesystem::permissions(program.Device(), std::filesystem::perms::all);
+    EXPECT_TRUE(testing::HoldsForAnUnprivilegedUser([&] {
+        const CatalogueLoad load = program.Load();
+        return load.catalogue.Size() == 2 && load.catalogue.Entries()[1].imageByteCount == 80 &&
+               load.unreadable.size() == 1 && load.unreadable[0].fileName == "SHUT.dev" &&
+               load.unreadable[0].reason == "is not readable (permission denied)";
+    }));
 }
 
 TEST(CatalogueLoaderTest, InitialSelectionFollowsLastSelChip) {

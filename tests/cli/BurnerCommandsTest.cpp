@@ -114,6 +114,17 @@ TEST(CliDownload, SendsTheImageAndBothPatternsAndSavesWhenAsked) {
     EXPECT_THAT(lines, ::testing::StartsWith("01000030002000"));
 }
 
+TEST(CliDownload, AProjectFileThatCannotBeSavedIsNamedWithTheReason) {
+    TempDirectory dir;
+    std::filesystem::copy_file(BuiltSamples() / "demo.hex", dir / "demo.hex");
+    std::filesystem::create_directories(dir / "demo.qvb");
+    ProcessResult run = RunCli(BuiltSamples(), DownloadArguments(dir / "demo.hex", {"--yes", "--save"}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.standardError, "tovrin-cli: cannot save " + (dir / "demo.qvb").string() +
+                                     ": it is a directory; nothing was sent\n");
+    EXPECT_THAT(run.standardOutput, ::testing::Not(HasSubstr("Progress")));
+}
+
 TEST(CliDownload, EndsAsOnNoWithoutYesAndFailsWhenTheBurnerGoesAway) {
     ProcessResult declined =
         RunCli(BuiltSamples(), DownloadArguments(BuiltSamples() / "demo.hex", {"--test", "1"}));

@@ -57,6 +57,21 @@ TEST(CliChips, SaysOnStandardErrorWhichFilesItSkipped) {
     EXPECT_THAT(run.standardError, HasSubstr("TOOLONGNAME.dev"));
 }
 
+TEST(CliChips, NamesOnStandardErrorTheFilesItCannotRead) {
+    TempDirectory dir;
+    dir.Write("Device/SHORT.dev", kPlainDefinition);
+    std::filesystem::create_symlink(dir / "Device/nowhere", dir / "Device/GONE.dev");
+    ProcessResult run = RunCli(dir.path(), {"chips", "--json"});
+    ASSERT_EQ(run.exitCode, 0);
+    const json chips = json::parse(run.standardOutput)["chips"];
+    ASSERT_EQ(chips.size(), 2u);
+    EXPECT_EQ(chips[0]["name"], "GONE");
+    EXPECT_EQ(chips[0]["imageByteCount"], 80);
+    EXPECT_EQ(run.standardError,
+              "tovrin-cli: cannot read Device/GONE.dev: it is a symbolic link to nothing; its chip takes "
+              "every default (an 80-byte image)\n");
+}
+
 TEST(CliChip, PrintsTheWholeDefinition) {
     TempDirectory dir;
     dir.Write("Device/abc.Dev", kPlainDefinition);
@@ -188,7 +203,8 @@ TEST(CliDevice, AMissingFileFails) {
     TempDirectory dir;
     ProcessResult run = RunCli(dir.path(), {"device", "decipher", (dir / "none.dev").string()});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_THAT(run.standardError, HasSubstr("none.dev"));
+    EXPECT_EQ(run.standardError,
+              "tovrin-cli: cannot read " + (dir / "none.dev").string() + ": it does not exist\n");
 }
 
 }  // namespace

@@ -118,10 +118,22 @@ TEST(CliImage, ADamagedProjectFileFailsWithTheSelectFileReport) {
 TEST(CliImage, AMissingSourceOrAShortProjectFileFails) {
     TempDirectory dir;
     dir.Write("short.qvb", "Q3L88  \x0f");
-    for (const std::string& source : {(dir / "absent.hex").string(), (dir / "short.qvb").string()}) {
-        ProcessResult run = RunCli(BuiltSamples(), {"image", "--source", source});
-        EXPECT_EQ(run.exitCode, 1) << source;
+    std::filesystem::create_directories(dir / "folder.hex");
+    const struct {
+        std::string source;
+        std::string error;
+    } cases[] = {
+        {(dir / "absent.hex").string(),
+         "cannot read " + (dir / "absent.hex").string() + ": it does not exist"},
+        {(dir / "folder.hex").string(),
+         "cannot read " + (dir / "folder.hex").string() + ": it is a directory"},
+        {(dir / "short.qvb").string(), "cannot load " + (dir / "short.qvb").string()},
+    };
+    for (const auto& c : cases) {
+        ProcessResult run = RunCli(BuiltSamples(), {"image", "--source", c.source});
+        EXPECT_EQ(run.exitCode, 1) << c.source;
         EXPECT_THAT(run.standardOutput, HasSubstr("QVB文件格式错误"));
+        EXPECT_EQ(run.standardError, "tovrin-cli: " + c.error + "\n");
     }
     ProcessResult info = RunCli(BuiltSamples(), {"info", (dir / "short.qvb").string()});
     EXPECT_EQ(info.exitCode, 1);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "image/ImageHeader.h"
+#include "platform/system/ReadLimits.h"
 #include "tests/image/WorkbenchFixture.h"
 
 namespace tovrin::image {
@@ -386,18 +387,40 @@ TEST_F(WorkbenchLoad, EmptyHexFileLoadsNothing) {
     EXPECT_EQ(wb.ProgrammingImage(), image);
 }
 
-TEST_F(WorkbenchLoad, UnreadableOrOversizedSourceIsRefused) {
+TEST_F(WorkbenchLoad, UnreadableOrOversizedSourceIsRefusedWithTheReason) {
     wb.SelectInitialChip(0);
-    const auto big = f.dir() / "huge.hex";
-    f.Write("huge.hex", ":00000001FF");
-    std::filesystem::resize_file(big, kMaxSourceFileBytes + 1);  // sparse
-    EXPECT_FALSE(wb.SelectSourceFile(big).success);
-    EXPECT_FALSE(wb.SourceIsHex());
-    EXPECT_TRUE(f.statusTexts.empty());
-
+    const auto big = f.Write("huge.hex", ":00000001FF");
+    std::filesystem::resize_file(big, limits::kMaxSourceFileBytes + 1);  // sparse
     std::filesystem::create_directories(f.dir() / "folder.hex");
-    EXPECT_FALSE(wb.SelectSourceFile(f.dir() / "folder.hex").success);
-    EXPECT_FALSE(wb.SourceIsHex());
+    std::filesystem::create_symlink(f.dir() / "nowhere.hex", f.dir() / "dangling.hex");
+    const struct {
+        std::filesystem::path path;
+        std::string reason;
+    } cases[] = {
+        {big, "is larger than " + std::to_string(limits::kMaxSourceFileBytes) + " bytes"},
+        {f.dir() / "folder.hex", "is a directory"},
+        {f.dir() / "absent.qvb", "does not exist"},
+        {f.dir() / "dangling.hex", "is a symbolic link to nothing"},
+        {"/dev/zero", "is not a regular file (a device)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        f.statusTexts.clear();
+        const SelectFileReport report = wb.SelectSourceFile(c.path);
+        EXPECT_FALSE(report.success);
+        EXPECT_EQ(report.readFailure, c.reason);
+        const std::string why = c.path.string() + " " + c.reason;
+        // The system's own texts stay, and the reason follows them.
+        EXPECT_EQ(report.statusText, "\r\n文件未打开！\r\n\r\n QVB文件格式错误！\r\n\r\n" + why);
+        EXPECT_EQ(report.messageBoxText, "\r\n  文件未打开！\r\n\r\n QVB文件格式错误！\r\n\r\n" + why);
+        EXPECT_FALSE(wb.SourceIsHex());
+        EXPECT_TRUE(f.statusTexts.empty());
+    }
+    // A format failure is no read failure: its texts are the system's alone.
+    const SelectFileReport broken = Select("broken.qvb", "not a project file");
+    EXPECT_FALSE(broken.success);
+    EXPECT_EQ(broken.readFailure, "");
+    EXPECT_EQ(broken.statusText, "\r\n文件未打开！\r\n\r\n QVB文件格式错误！");
 }
 
 TEST_F(WorkbenchLoad, SourcePathKeepsItsCase) {
@@ -434,14 +457,19 @@ TEST_F(WorkbenchLoad, ImplausibleImageSizesAreBounded) {
     catalogue::DeviceCatalogue catalogue;
     catalogue.Add({"TINY", 10, 14}, {});
     catalogue.Add({"HUGE", 0xFFFFFF88u, 14}, {});
+    // The largest image the catalogue lists is taken whole, not cut to fewer
+    // words than the chip list shows.
+    catalogue.Add({"LARGEST", catalogue::kMaxImageByteCount, 14}, {});
     tovrin::testing::TempDirectory dir;
     Workbench bench(dir.path(), catalogue);
     bench.SelectInitialChip(0);
     EXPECT_EQ(bench.ImageByteCount(), 80u);
     bench.BuildHeader();
     bench.SelectInitialChip(1);
-    EXPECT_EQ(bench.ImageByteCount(), kMaxSourceFileBytes);
-    EXPECT_EQ(bench.ProgrammingImage().size(), kMaxSourceFileBytes);
+    EXPECT_EQ(bench.ImageByteCount(), catalogue::kMaxImageByteCount);
+    EXPECT_EQ(bench.ProgrammingImage().size(), catalogue::kMaxImageByteCount);
+    bench.SelectInitialChip(2);
+    EXPECT_EQ(bench.ImageByteCount(), catalogue::kMaxImageByteCount);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,11 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::string& standardInput = {},
                          const std::vector<std::string>& extraEnvironment = {});
+
+// Runs check in a forked child without privileges (as nobody when the tests
+// run as root) and says whether it returned true. Root may read and write
+// any file whatever its mode, so a refusal by mode shows only to another user;
+// whatever check touches must be reachable by that user.
+bool HoldsForAnUnprivilegedUser(const std::function<bool()>& check);
 
 }  // namespace tovrin::testing

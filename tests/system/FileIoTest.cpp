@@ -1,7 +1,10 @@
 #include "platform/system/FileIo.h"
+#include "platform/system/UniqueFd.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -9,15 +12,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <future>
 #include <string>
 
+#include "tests/support/RunProcess.h"
 #include "tests/support/TempDirectory.h"
 
 namespace tovrin {
 namespace {
 
+using testing::HoldsForAnUnprivilegedUser;
 using testing::ReadAll;
 using testing::TempDirectory;
 
@@ -127,13 +133,144 @@ TEST(WriteFileAtomically, FailsWithoutTouchingWhatIsThereOrLeavingTemporaries) {
     }
 }
 
-TEST(ReadFileBytes, ReadsWholeFilesAndRefusesWhatIsNoFile) {
+TEST(WriteFileAtomically, RefusesAFileThisUserMayNotWrite) {
+    TempDirectory directory;
+    // The directory is open to all, as a direct write to the file is what must fail.
+    ASSERT_EQ(::chmod(directory.path().c_str(), 0777), 0);
+    const auto target = directory.Write("DEMO.QVB", "kept");
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    EXPECT_TRUE(HoldsForAnUnprivilegedUser([&] {
+        const Status status = WriteFileAtomically(target, std::string_view("new"));
+        return !status.ok() &&
+               status.error().message == "cannot save " + target.string() + ": Permission denied";
+    }));
+    EXPECT_EQ(ReadAll(target), Bytes("kept"));
+    EXPECT_EQ(ModeOf(target), 0444u);
+    EXPECT_THAT(Listing(directory.path()), ::testing::ElementsAre("DEMO.QVB"));
+}
+
+TEST(WriteFileAtomically, WritesThroughSymbolicLinks) {
+    TempDirectory directory;
+    const auto real = directory.Write("projects/DEMO.QVB", "old");
+    std::filesystem::create_directories(directory / "links");
+    struct Case {
+        const char* what;
+        std::filesystem::path link;
+        std::filesystem::path pointsTo;
+        std::filesystem::path written;
+    };
+    const Case cases[] = {
+        {"relative link", directory / "links/relative.qvb", "../projects/DEMO.QVB", real},
+        {"absolute link", directory / "links/absolute.qvb", real, real},
+        {"link to a link", directory / "links/chain.qvb", "relative.qvb", real},
+        {"link to nothing yet", directory / "links/fresh.qvb", "../projects/FRESH.QVB",
+         directory / "projects/FRESH.QVB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_symlink(c.pointsTo, c.link);
+        const std::string content = std::string("saved through ") + c.what;
+        ASSERT_TRUE(WriteFileAtomically(c.link, std::string_view(content)));
+        EXPECT_TRUE(std::filesystem::is_symlink(c.link));
+        EXPECT_EQ(std::filesystem::read_symlink(c.link), c.pointsTo);
+        EXPECT_EQ(ReadAll(c.written), Bytes(content));
+    }
+    EXPECT_THAT(Listing(directory / "projects"), ::testing::ElementsAre("DEMO.QVB", "FRESH.QVB"));
+
+    std::filesystem::create_symlink("loop.qvb", directory / "links/loop.qvb");
+    const Status loop = WriteFileAtomically(directory / "links/loop.qvb", std::string_view("x"));
+    ASSERT_FALSE(loop.ok());
+    EXPECT_EQ(loop.error().message, "cannot save " + (directory / "links/loop.qvb").string() +
+                                        ": Too many levels of symbolic links");
+}
+
+TEST(WriteFileAtomically, ASaveKilledHalfWayLeavesNothingBehind) {
+    // A file-size limit kills the saving process (SIGXFSZ) in the middle of its write.
+    for (const auto kind : {detail::TemporaryFile::Unnamed, detail::TemporaryFile::Named}) {
+        SCOPED_TRACE(kind == detail::TemporaryFile::Unnamed ? "unnamed" : "named");
+        TempDirectory directory;
+        const auto target = directory / "DEMO.QVB";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            const rlimit small{4096, 4096};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            const std::vector<uint8_t> image(1 << 20, 0x3F);
+            (void)detail::WriteFileAtomically(target, image, kind);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+        if (kind == detail::TemporaryFile::Unnamed) {
+            EXPECT_THAT(Listing(directory.path()), ::testing::IsEmpty());
+        } else {
+            // Where the file system has no unnamed files, the named one stays.
+            EXPECT_EQ(Listing(directory.path()).size(), 1u);
+        }
+    }
+}
+
+TEST(WriteFileAtomically, ANamedTemporaryFileSavesTheSame) {
+    TempDirectory directory;
+    const auto target = directory.Write("LastSelChip.TXT", "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const std::string_view text = "Q3L88";
+    ASSERT_TRUE(detail::WriteFileAtomically(
+        target, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+        detail::TemporaryFile::Named));
+    EXPECT_EQ(ReadAll(target), Bytes("Q3L88"));
+    EXPECT_EQ(ModeOf(target), 0640u);
+    EXPECT_THAT(Listing(directory.path()), ::testing::ElementsAre("LastSelChip.TXT"));
+}
+
+// The reason of a failed read, or "read" when it succeeded.
+template <class T>
+std::string Outcome(const Result<T>& result) {
+    return result ? "read" : result.error().message;
+}
+
+TEST(ReadFileBytes, ReadsWholeFilesAndSaysWhyOthersCannotBeRead) {
     TempDirectory directory;
     const auto file = directory.Write("demo.hex", std::string("\x00\x01:10\r\n", 7));
-    EXPECT_EQ(ReadFileBytes(file), Bytes(std::string("\x00\x01:10\r\n", 7)));
-    EXPECT_EQ(ReadFileBytes(directory / "absent"), std::nullopt);
-    EXPECT_EQ(ReadFileBytes(directory.path()), std::nullopt);
-    EXPECT_EQ(ReadFileBytes(directory.Write("empty", "")), std::vector<uint8_t>{});
+    EXPECT_EQ(*ReadFileBytes(file, 100), Bytes(std::string("\x00\x01:10\r\n", 7)));
+    EXPECT_EQ(*ReadFileBytes(directory.Write("empty", ""), 100), std::vector<uint8_t>{});
+
+    std::filesystem::create_symlink(directory / "nowhere", directory / "dangling.hex");
+    std::filesystem::create_symlink(file, directory / "link.hex");
+    std::filesystem::create_directories(directory / "folder.hex");
+    ASSERT_EQ(::mkfifo((directory / "pipe.hex").c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path path;
+        const char* reason;
+    } cases[] = {
+        {directory / "absent.hex", "does not exist"},
+        {directory / "dangling.hex", "is a symbolic link to nothing"},
+        {directory / "folder.hex", "is a directory"},
+        {directory / "pipe.hex", "is not a regular file (a FIFO)"},
+        {"/dev/null", "is not a regular file (a device)"},
+        {directory / "demo.hex" / "inside", "cannot be opened: Not a directory"},
+        {directory / "link.hex", "read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(Outcome(ReadWithoutWriter(c.path, [&] { return ReadFileBytes(c.path, 100); })), c.reason);
+        EXPECT_EQ(Outcome(ReadWithoutWriter(c.path, [&] { return ReadFilePrefix(c.path, 100); })), c.reason);
+        EXPECT_EQ(Outcome(ReadWithoutWriter(c.path, [&] { return ReadFirstLine(c.path, 100); })), c.reason);
+    }
+    EXPECT_EQ(CannotReadText(directory / "absent.hex", Error{"does not exist"}),
+              "cannot read " + (directory / "absent.hex").string() + ": it does not exist");
+}
+
+TEST(ReadFileBytes, SaysWhenPermissionIsDenied) {
+    TempDirectory directory;
+    ASSERT_EQ(::chmod(directory.path().c_str(), 0755), 0);
+    const auto file = directory.Write("secret.hex", ":00000001FF");
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    EXPECT_TRUE(HoldsForAnUnprivilegedUser(
+        [&] { return Outcome(ReadFileBytes(file, 100)) == "is not readable (permission denied)"; }));
 }
 
 TEST(ReadFileBytes, RefusesAFileLongerThanTheLimit) {
@@ -141,21 +278,20 @@ TEST(ReadFileBytes, RefusesAFileLongerThanTheLimit) {
     const auto file = directory.Write("cipher.dev", std::string(32, 'A'));
     EXPECT_EQ(ReadFileBytes(file, 33)->size(), 32u);
     EXPECT_EQ(ReadFileBytes(file, 32)->size(), 32u);
-    EXPECT_EQ(ReadFileBytes(file, 31), std::nullopt);
-    EXPECT_EQ(ReadFileBytes(file, 0), std::nullopt);
-    EXPECT_EQ(ReadFileBytes(directory.Write("empty", ""), 0), std::vector<uint8_t>{});
+    EXPECT_EQ(Outcome(ReadFileBytes(file, 31)), "is larger than 31 bytes");
+    EXPECT_EQ(Outcome(ReadFileBytes(file, 0)), "is larger than 0 bytes");
+    EXPECT_EQ(*ReadFileBytes(directory.Write("empty", ""), 0), std::vector<uint8_t>{});
 }
 
 TEST(ReadFilePrefix, ReadsAtMostTheGivenCount) {
     TempDirectory directory;
     const auto file = directory.Write("plain.dev", "[General]\nChipID=1\n");
-    EXPECT_EQ(ReadFilePrefix(file, 9), Bytes("[General]"));
-    EXPECT_EQ(ReadFilePrefix(file, 100), Bytes("[General]\nChipID=1\n"));
-    EXPECT_EQ(ReadFilePrefix(file, 0), std::vector<uint8_t>{});
-    EXPECT_EQ(ReadFilePrefix(directory / "absent", 9), std::nullopt);
+    EXPECT_EQ(*ReadFilePrefix(file, 9), Bytes("[General]"));
+    EXPECT_EQ(*ReadFilePrefix(file, 100), Bytes("[General]\nChipID=1\n"));
+    EXPECT_EQ(*ReadFilePrefix(file, 0), std::vector<uint8_t>{});
 }
 
-TEST(ReadFirstLine, StripsTheLineEnd) {
+TEST(ReadFirstLine, StripsTheLineEndAndLooksOnlyAtTheCap) {
     struct Case {
         std::string content;
         std::string line;
@@ -168,24 +304,51 @@ TEST(ReadFirstLine, StripsTheLineEnd) {
         {"\nQ3L88", ""},
         {"", ""},
         {"\xD0\xA3\xD1\xE9\n", "\xD0\xA3\xD1\xE9"},
-        {std::string(70000, 'x') + "\ny", std::string(70000, 'x')},
+        {std::string(70000, 'x') + "\ny", std::string(256, 'x')},
+        {std::string(255, 'x') + "\r\n", std::string(255, 'x')},
     };
     TempDirectory directory;
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.content.substr(0, 20)));
-        EXPECT_EQ(ReadFirstLine(directory.Write("LastSelChip.TXT", c.content)), c.line);
+        EXPECT_EQ(*ReadFirstLine(directory.Write("LastSelChip.TXT", c.content), 256), c.line);
     }
-    EXPECT_EQ(ReadFirstLine(directory / "absent"), "");
-    EXPECT_EQ(ReadFirstLine(directory.path()), "");
 }
 
-TEST(FileReads, DoNotWaitOnAFifo) {
-    TempDirectory directory;
-    const auto fifo = directory / "Device.dev";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(ReadWithoutWriter(fifo, [&] { return ReadFileBytes(fifo); }), std::nullopt);
-    EXPECT_EQ(ReadWithoutWriter(fifo, [&] { return ReadFilePrefix(fifo, 9); }), std::nullopt);
-    EXPECT_EQ(ReadWithoutWriter(fifo, [&] { return ReadFirstLine(fifo); }), "");
+bool IsOpen(int fd) {
+    return ::fcntl(fd, F_GETFD) != -1;
+}
+
+TEST(UniqueFd, ClosesItsDescriptorExactlyOnce) {
+    const int raw = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(raw, 0);
+    {
+        UniqueFd first(raw);
+        UniqueFd second(std::move(first));
+        EXPECT_FALSE(first.valid());
+        {
+            UniqueFd third;
+            third = std::move(second);
+            EXPECT_EQ(third.get(), raw);
+        }
+        EXPECT_FALSE(IsOpen(raw));  // closed when its last owner went
+    }
+
+    UniqueFd owner(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const int number = owner.get();
+    EXPECT_EQ(owner.Close(), 0);
+    EXPECT_FALSE(owner.valid());
+    // The number is free again; a second Close, or the destructor, must not
+    // close whatever gets it next.
+    const int reused = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(reused, number);
+    EXPECT_EQ(owner.Close(), 0);
+    owner.reset();
+    EXPECT_TRUE(IsOpen(reused));
+
+    UniqueFd released(reused);
+    EXPECT_EQ(released.release(), reused);
+    EXPECT_TRUE(IsOpen(reused));
+    ::close(reused);
 }
 
 }  // namespace

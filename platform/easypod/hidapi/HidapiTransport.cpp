@@ -1,5 +1,7 @@
 #include "platform/easypod/hidapi/HidapiTransport.h"
 
+#include "platform/system/UniqueFd.h"
+
 #include <fcntl.h>
 #include <hidapi.h>
 #include <unistd.h>
@@ -22,11 +24,8 @@ bool EnsureHidapi() {
 // hidapi says only that an open failed; the node's own open tells whether
 // it was for lack of permission.
 bool NodeRefusesAccess(const char* path) {
-    const int fd = ::open(path, O_RDWR | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        return false;
-    }
+    const UniqueFd fd(::open(path, O_RDWR | O_CLOEXEC));
+    if (fd) return false;
     return errno == EACCES || errno == EPERM;
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <utility>
+
+namespace tovrin {
+
+// Owns one file descriptor and closes it exactly once: on destruction, on
+// reset, or through Close() when the caller needs close's own result (a
+// failed close can mean written data never reached the disk).
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { reset(); }
+
+    int get() const noexcept { return fd_; }
+    bool valid() const noexcept { return fd_ >= 0; }
+    explicit operator bool() const noexcept { return valid(); }
+
+    // Gives up ownership without closing.
+    int release() noexcept { return std::exchange(fd_, -1); }
+    // Closes what is held (if anything) and takes fd.
+    void reset(int fd = -1) noexcept {
+        const int old = std::exchange(fd_, fd);
+        if (old >= 0) ::close(old);
+    }
+    // Closes now; 0, or -1 with errno set. Nothing is held afterwards either way.
+    int Close() noexcept {
+        if (fd_ < 0) return 0;
+        return ::close(release());
+    }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace tovrin
