@@ -34,7 +34,10 @@ void PlaceField(uint16_t& word, const OptionItem& item, uint16_t value) {
 }
 
 std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on "x" + std::string.
+    std::string quoted(1, '"');
+    quoted.append(text).push_back('"');
+    return quoted;
 }
 
 std::string RowNames(const OptionDialogLayout& layout) {

@@ -32,7 +32,8 @@ std::string ImageDumpText(std::span<const uint8_t> image) {
             if (i != 0) text += kLineEnd;
             text += Hex4(i) + ": ";
         }
-        text += " " + Word(image, i) + " ";
+        // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on "x" + std::string.
+        text.append(" ").append(Word(image, i)).append(" ");
     }
     return text;
 }

@@ -29,8 +29,13 @@ void HexEditModel::SetValue(uint32_t v) {
 
 Status HexEditModel::SetText(std::string_view text) {
     if (!Accepts(text)) {
-        return Error{"\"" + std::string(text) + "\" is not " + std::to_string(digitCount_) +
-                     " hexadecimal digits"};
+        // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on "x" + std::string.
+        std::string message(1, '"');
+        message.append(text)
+            .append("\" is not ")
+            .append(std::to_string(digitCount_))
+            .append(" hexadecimal digits");
+        return Error{message};
     }
     text_.clear();
     for (char c : text) text_.push_back(text::AsciiUpper(c));
