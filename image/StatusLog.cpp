@@ -36,8 +36,8 @@ StatusLog::Update StatusLog::Report(std::string_view message, bool endOfLine) {
     return Report(message, endOfLine, known ? &local : nullptr);
 }
 
-std::string ReadWindowCaption(const std::filesystem::path& programDirectory) {
-    return text::GbkToUtf8(ReadFirstLine(programDirectory / "Version.TXT"));
+std::string ReadWindowCaption(const ProgramPaths& paths) {
+    return text::GbkToUtf8(ReadFirstLine(paths.VersionFile()));
 }
 
 }  // namespace tovrin::image

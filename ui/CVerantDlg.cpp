@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
+#include <iostream>
 
 #include "burner/BurnerCommands.h"
 #include "burner/SettingsControls.h"
@@ -42,12 +43,19 @@ constexpr FlagBox kFlagBoxes[] = {
     {control::kRollingCodeEnable, &image::HeaderControls::rollingCodeEnabled},
 };
 
+// The window goes on without it; the next start then selects the first chip.
+void RememberSelectedChip(const ProgramPaths& paths, std::string_view chipName) {
+    const Status written = image::WriteLastSelectedChip(paths, chipName);
+    if (!written)
+        std::cerr << "tovrin: cannot remember the selected chip: " << written.error().message << "\n";
+}
+
 }  // namespace
 
 CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
     : dialog::Dialog(kMainDialogTemplate, parent),
       prompts_(setup.prompts),
-      programDirectory_(std::move(setup.programDirectory)),
+      paths_(std::move(setup.paths)),
       transport_(setup.transport, [this] { return transferRunning_; }),
       events_(*this) {
     setAcceptDrops(true);
@@ -81,7 +89,7 @@ CVerantDlg::~CVerantDlg() = default;
 
 void CVerantDlg::OnInitDialog() {
     probeTimer_.start(control::kProbeTimerPeriodMs);
-    setWindowTitle(dialog::FromUtf8(image::ReadWindowCaption(programDirectory_)));
+    setWindowTitle(dialog::FromUtf8(image::ReadWindowCaption(paths_)));
 
     // The window manager owns the system menu here, so its additions are the
     // window's context menu.
@@ -104,8 +112,8 @@ void CVerantDlg::OnInitDialog() {
 
     link_ = std::make_unique<burner::BurnerLink>(transport_, events_, [this] { return InputsForLink(); });
 
-    load_ = catalogue::LoadCatalogue(programDirectory_);
-    workbench_ = std::make_unique<image::Workbench>(programDirectory_, load_.catalogue,
+    load_ = catalogue::LoadCatalogue(paths_);
+    workbench_ = std::make_unique<image::Workbench>(paths_, load_.catalogue,
                                                     [this](std::string_view text) { ReportStatus(text); });
     const auto& entries = load_.catalogue.Entries();
     for (std::size_t position = 0; position < entries.size(); ++position)
@@ -246,7 +254,7 @@ void CVerantDlg::OnChipChange(int position) {
     if (position < 0 || !workbench_) return;
     if (!workbench_->ChangeChip(static_cast<std::size_t>(position))) return;
     // A failure to record the chip costs only the next start's choice.
-    (void)image::WriteLastSelectedChip(programDirectory_, workbench_->SelectedChipName());
+    RememberSelectedChip(paths_, workbench_->SelectedChipName());
     StateToControls();
     if (workbench_->SourceIsHex())
         ApplyLoadStates();
@@ -317,7 +325,7 @@ void CVerantDlg::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (workbench_) (void)image::WriteLastSelectedChip(programDirectory_, workbench_->SelectedChipName());
+    if (workbench_) RememberSelectedChip(paths_, workbench_->SelectedChipName());
     delete progress_;
     progress_ = nullptr;
     dialog::Dialog::closeEvent(event);
