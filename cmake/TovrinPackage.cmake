@@ -8,18 +8,17 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tovrin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "The Tovrin developers <tovrin@localhost>")
+set(CPACK_PACKAGE_CONTACT "${TOVRIN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "programmer for one-time-programmable microcontrollers")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "programmer for one-time-programmable microcontrollers
- Tovrin is the desktop side of a USB HID device programmer for
- one-time-programmable microcontrollers: it reads chip definitions, loads
- Intel HEX or QVB project files, sets the chip's option words and rolling
- code, and downloads the programming image to the burner.
- .
- The package holds the desktop program tovrin, tovrin-cli for scripts and
- production lines, the simulated burner tovrin-burnersim, the dialog
- libraries libRyl, libMard and libPickwell, and the udev rule that gives
- the burner to the user at the seat and to the plugdev group.")
+set(CPACK_PACKAGE_DESCRIPTION "Tovrin is the desktop side of a USB HID device programmer for
+one-time-programmable microcontrollers: it reads chip definitions, loads
+Intel HEX or QVB project files, sets the chip's option words and rolling
+code, and downloads the programming image to the burner.
+
+The package holds the desktop program tovrin, tovrin-cli for scripts and
+production lines, the simulated burner tovrin-burnersim, the dialog
+libraries libRyl, libMard and libPickwell, and the udev rule that gives
+the burner to the user at the seat and to the plugdev group.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
