@@ -22,7 +22,8 @@ void AddAccessDoctorCommand(CLI::App& app, CliContext& context) {
         const easypod::AccessDiagnosis diagnosis =
             easypod::DiagnoseAccess(easypod::GatherAccessFacts(std::move(burners), *root));
         for (const easypod::AccessFinding& finding : diagnosis.findings) {
-            context.out << (finding.problem ? "problem: " : "ok:      ") << finding.text << "\n";
+            static constexpr const char* kLabels[] = {"ok:      ", "note:    ", "problem: "};
+            context.out << kLabels[static_cast<int>(finding.kind)] << finding.text << "\n";
             if (!finding.fix.empty()) context.out << "  fix:   " << finding.fix << "\n";
         }
         if (diagnosis.attachedButUnusable) context.exitCode = kExitFailed;

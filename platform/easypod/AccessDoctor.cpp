@@ -48,9 +48,11 @@ bool RuleMatchesBurner(std::string_view ruleText) {
 AccessDiagnosis DiagnoseAccess(const AccessFacts& facts) {
     AccessDiagnosis diagnosis;
     auto problem = [&](std::string text, std::string fix) {
-        diagnosis.findings.push_back({true, std::move(text), std::move(fix)});
+        diagnosis.findings.push_back({AccessFinding::Kind::Problem, std::move(text), std::move(fix)});
     };
-    auto fine = [&](std::string text) { diagnosis.findings.push_back({false, std::move(text), {}}); };
+    auto fine = [&](std::string text) {
+        diagnosis.findings.push_back({AccessFinding::Kind::Fine, std::move(text), {}});
+    };
 
     // The udev rule: udev reads only the first file of a name.
     bool ruleWorks = false;
@@ -76,7 +78,10 @@ AccessDiagnosis DiagnoseAccess(const AccessFacts& facts) {
         }
     }
     if (!facts.udevRunning)
-        fine("udev is not running here (a container?); the rule takes effect on the host");
+        diagnosis.findings.push_back(
+            {AccessFinding::Kind::Note,
+             "udev is not running here (a container?); the rule takes effect on the host",
+             {}});
 
     if (facts.burners.empty()) {
         problem("no burner is on the bus (no USB device " + Hex4(kBurnerVendorId) + ":" +

@@ -35,7 +35,8 @@ struct AccessFacts {
 };
 
 struct AccessFinding {
-    bool problem = false;
+    enum class Kind { Fine, Note, Problem };
+    Kind kind = Kind::Fine;
     std::string text;
     std::string fix;  // empty when there is nothing to do
 };
