@@ -64,9 +64,10 @@ ProgramPaths ProgramPaths::Installed(const fs::path& shareFolder, const PathEnvi
     paths.deviceFolders_.push_back(shareFolder / kDeviceFolderName);
     paths.patternFolders_.push_back(shareFolder / kPatternsFolderName);
     paths.versionFile_ = shareFolder / kVersionFileName;
-    // With no home at all there is nowhere of the user's to write; the write then fails with its reason.
-    paths.lastSelectionFile_ = (stateHome.empty() ? fs::path("/nonexistent") : stateHome) /
-                               kInstalledFolderName / kLastSelectionFileName;
+    // With no home at all there is nowhere of the user's to write: the path
+    // stays empty, reads find nothing and the write says why.
+    if (!stateHome.empty())
+        paths.lastSelectionFile_ = stateHome / kInstalledFolderName / kLastSelectionFileName;
     return paths;
 }
 
@@ -93,6 +94,9 @@ fs::path ProgramPaths::FindPattern(std::string_view fileName) const {
 }
 
 Status ProgramPaths::WriteLastSelection(std::string_view chipName) const {
+    if (lastSelectionFile_.empty())
+        return Error{"no home folder to keep " + std::string(kLastSelectionFileName) +
+                     " in (set HOME or XDG_STATE_HOME)"};
     if (layout_ == ProgramLayout::Installed) {
         std::error_code error;
         fs::create_directories(lastSelectionFile_.parent_path(), error);

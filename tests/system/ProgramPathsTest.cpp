@@ -94,6 +94,14 @@ TEST(ProgramPathsTest, AnUnwritableStateFolderIsAnErrorThatNamesIt) {
     EXPECT_THAT(written.error().message, ::testing::HasSubstr((dir / "state" / "tovrin").string()));
 }
 
+TEST(ProgramPathsTest, WithNoHomeTheSelectionIsNotWrittenAnywhere) {
+    const ProgramPaths paths = ProgramPaths::Installed("/usr/share/tovrin", {"", "", ""});
+    EXPECT_THAT(paths.DeviceFolders(), ElementsAre(fs::path("/usr/share/tovrin/Device")));
+    const Status written = paths.WriteLastSelection("Q3L88");
+    ASSERT_FALSE(written);
+    EXPECT_THAT(written.error().message, ::testing::HasSubstr("HOME"));
+}
+
 TEST(ProgramPathsTest, AProgramDirectoryIsNeverCreated) {
     TempDirectory dir;
     const ProgramPaths paths(dir / "missing");
