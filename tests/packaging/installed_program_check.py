@@ -117,14 +117,15 @@ def check_program(usr):
         if os.path.join(usr, "share/tovrin/Device", hidden + ".dev") not in paths["hidden"]:
             fail("paths does not name the hidden shipped file")
 
-        # An unwritable state folder: a clear error, and the list still works.
-        os.chmod(os.path.join(home, "state", "tovrin"), 0o500)
-        if os.geteuid() != 0:
-            result = run([cli, "select", "MINE"], env, expect=1)
-            if "cannot remember" not in result.stderr:
-                fail("an unwritable state folder gives no clear message:\n" + result.stderr)
-        chips(cli, env)
-        os.chmod(os.path.join(home, "state", "tovrin"), 0o700)
+        # An unusable state folder: a clear error, and the list still works.
+        broken_home = os.path.join(home, "broken-state")
+        with open(broken_home, "w") as f:
+            f.write("a file where the state folder should be")
+        broken = dict(env, XDG_STATE_HOME=broken_home)
+        result = run([cli, "select", "MINE"], broken, expect=1)
+        if "cannot remember" not in result.stderr or broken_home not in result.stderr:
+            fail("an unusable state folder gives no clear message:\n" + result.stderr)
+        chips(cli, broken)
     if snapshot(usr) != before:
         fail("something was written under the prefix at run time")
 

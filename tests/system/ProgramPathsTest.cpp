@@ -1,8 +1,5 @@
 #include "platform/system/ProgramPaths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -81,15 +78,14 @@ TEST(ProgramPathsTest, TheLastSelectionGoesToTheStateFolderWhichIsCreated) {
     EXPECT_FALSE(fs::exists(dir / "share"));
 }
 
-TEST(ProgramPathsTest, AnUnwritableStateFolderIsAnErrorThatNamesIt) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+// A file where the state folder should be fails for root too, as a
+// read-only folder does for everyone else.
+TEST(ProgramPathsTest, AnUnusableStateFolderIsAnErrorThatNamesIt) {
     TempDirectory dir;
-    fs::create_directories(dir / "state");
-    ::chmod((dir / "state").c_str(), 0555);
+    dir.Write("state", "not a folder");
     const ProgramPaths paths =
         ProgramPaths::Installed(dir / "share", {dir.path().string(), "", (dir / "state").string()});
     const Status written = paths.WriteLastSelection("Q3L88");
-    ::chmod((dir / "state").c_str(), 0755);
     ASSERT_FALSE(written);
     EXPECT_THAT(written.error().message, ::testing::HasSubstr((dir / "state" / "tovrin").string()));
 }
