@@ -11,18 +11,18 @@
 #include "catalogue/EncipheredText.h"
 #include "platform/profile/Profile.h"
 #include "platform/system/FileIo.h"
+#include "platform/system/ProgramFiles.h"
 
 namespace tovrin::catalogue {
 
 namespace {
 
-constexpr std::string_view kDeviceFolder = "Device";
 constexpr std::string_view kDefinitionExtension = ".dev";
-constexpr std::string_view kLastSelectionFile = "LastSelChip.TXT";
 
 struct DefinitionFile {
     std::string fileName;
     std::string chipName;
+    std::filesystem::path folder;
 };
 
 std::vector<DefinitionFile> ListDefinitionFiles(const std::filesystem::path& deviceFolder) {
@@ -38,7 +38,7 @@ std::vector<DefinitionFile> ListDefinitionFiles(const std::filesystem::path& dev
         std::error_code statusError;
         if (it->is_directory(statusError)) continue;
         std::string chipName = fileName.substr(0, fileName.size() - kDefinitionExtension.size());
-        files.push_back({std::move(fileName), std::move(chipName)});
+        files.push_back({std::move(fileName), std::move(chipName), deviceFolder});
     }
     // The directory gives its entries in no useful order; the chip list reads
     // alphabetically, as users expect.
@@ -48,6 +48,33 @@ std::vector<DefinitionFile> ListDefinitionFiles(const std::filesystem::path& dev
         if (a.chipName != b.chipName) return text::LessIgnoringAsciiCase(a.chipName, b.chipName);
         return a.fileName < b.fileName;
     });
+    return files;
+}
+
+// The folders' files by chip name: a name in an earlier folder hides the
+// same name in the later ones, broken or not, so that a user's own
+// definition is never silently replaced by the shipped one.
+std::vector<DefinitionFile> ListDefinitionFiles(const std::vector<std::filesystem::path>& deviceFolders,
+                                                std::vector<std::filesystem::path>& hidden) {
+    std::vector<DefinitionFile> files;
+    std::set<std::string, std::less<>> earlierNames;
+    for (const std::filesystem::path& folder : deviceFolders) {
+        std::vector<DefinitionFile> own = ListDefinitionFiles(folder);
+        std::set<std::string, std::less<>> ownNames;
+        for (DefinitionFile& file : own) {
+            ownNames.insert(file.chipName);
+            if (earlierNames.contains(file.chipName)) {
+                hidden.push_back(folder / file.fileName);
+                continue;
+            }
+            files.push_back(std::move(file));
+        }
+        earlierNames.merge(ownNames);
+    }
+    if (deviceFolders.size() > 1)
+        std::stable_sort(files.begin(), files.end(), [](const DefinitionFile& a, const DefinitionFile& b) {
+            return text::LessIgnoringAsciiCase(a.chipName, b.chipName);
+        });
     return files;
 }
 
@@ -63,12 +90,14 @@ Result<std::vector<uint8_t>> ReadDefinitionBytes(const std::filesystem::path& pa
 
 }  // namespace
 
-CatalogueLoad LoadCatalogue(const std::filesystem::path& programDirectory) {
+CatalogueLoad LoadCatalogue(const std::vector<std::filesystem::path>& deviceFolders,
+                            const std::filesystem::path& lastSelectionFile) {
     CatalogueLoad load;
-    const std::filesystem::path deviceFolder = programDirectory / kDeviceFolder;
     std::set<std::string, std::less<>> listedNames;
 
-    for (const DefinitionFile& file : ListDefinitionFiles(deviceFolder)) {
+    const std::vector<DefinitionFile> files = ListDefinitionFiles(deviceFolders, load.hidden);
+    for (const DefinitionFile& file : files) {
+        const std::filesystem::path& deviceFolder = file.folder;
         if (file.chipName.size() > kMaxChipNameLength) {
             load.skipped.push_back({file.fileName, "the chip name is longer than " +
                                                        std::to_string(kMaxChipNameLength) +
@@ -107,12 +136,21 @@ CatalogueLoad LoadCatalogue(const std::filesystem::path& programDirectory) {
         load.catalogue.Add(std::move(built->entry), std::move(built->definition));
     }
 
+    // Within the listed files a file name belongs to one folder.
+    for (SkippedDefinitionFile& skipped : load.skipped)
+        for (const DefinitionFile& file : files)
+            if (skipped.folder.empty() && file.fileName == skipped.fileName) skipped.folder = file.folder;
+
     if (!load.catalogue.Empty()) {
         const Result<std::string> lastChip =
-            ReadFirstLine(programDirectory / kLastSelectionFile, limits::kMaxLastSelectionFileBytes);
+            ReadFirstLine(lastSelectionFile, limits::kMaxLastSelectionFileBytes);
         load.initialSelection = load.catalogue.FindByPrefix(lastChip ? *lastChip : "").value_or(0);
     }
     return load;
+}
+
+CatalogueLoad LoadCatalogue(const ProgramPaths& paths) {
+    return LoadCatalogue(paths.DeviceFolders(), paths.LastSelectionFile());
 }
 
 }  // namespace tovrin::catalogue

@@ -24,7 +24,7 @@ using nlohmann::ordered_json;
 
 // The loader lists what it skipped; users of the list must learn why a file is missing.
 CatalogueLoad LoadAndReport(CliContext& context) {
-    CatalogueLoad load = catalogue::LoadCatalogue(context.programDirectory);
+    CatalogueLoad load = catalogue::LoadCatalogue(context.paths);
     ReportSkippedDefinitions(context, load);
     return load;
 }
@@ -60,7 +60,7 @@ void ListChips(CliContext& context, bool json) {
         return;
     }
     if (entries.empty()) {
-        context.out << "No chip definitions in " << (context.programDirectory / "Device").string() << "\n";
+        context.out << "No chip definitions in " << DeviceFoldersText(context.paths) << "\n";
         return;
     }
     context.out << "  #  name     imageByteCount  bitWidth  optionWordCount  visibleItemCount\n";

@@ -12,7 +12,7 @@
 #include "cli/CliContext.h"
 #include "cli/ImageCommands.h"
 #include "cli/OptionCommands.h"
-#include "platform/system/ProgramDirectory.h"
+#include "cli/ProgramPathsCommands.h"
 
 namespace tovrin::cli {
 
@@ -33,14 +33,18 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     app.fallthrough();
 
     std::string programDirectory;
-    app.add_option("--program-dir", programDirectory,
-                   "Folder holding Device/, Pats/ and Version.TXT (default: the executable's folder)");
+    app.add_option(
+        "--program-dir", programDirectory,
+        "Folder holding Device/, Pats/, Version.TXT and LastSelChip.TXT (default: the executable's "
+        "folder when it holds Device/, else the installed layout; see `paths`)");
 
-    CliContext context{ExecutableDirectory(), out, err, kExitSuccess, std::move(usbBackend), {}};
+    CliContext context{
+        ProgramPaths(std::filesystem::path()), out, err, kExitSuccess, std::move(usbBackend), {}};
     AddCatalogueCommands(app, context);
     AddImageCommands(app, context);
     AddBurnerLinkCommands(app, context);
     AddOptionCommands(app, context);
+    AddProgramPathsCommands(app, context);
 
     try {
         app.parse(argc, argv);
@@ -54,7 +58,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         err << "tovrin-cli: " << error.what() << "\n";
         return kExitUsage;
     }
-    if (!programDirectory.empty()) context.programDirectory = programDirectory;
+    context.paths = ProgramPaths::Resolve(programDirectory);
     for (const auto& [command, action] : context.actions) {
         if (command->parsed() > 0) {
             action();

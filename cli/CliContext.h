@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/easypod/BurnerBackends.h"
+#include "platform/system/ProgramPaths.h"
 
 namespace CLI {
 class App;
@@ -23,9 +24,9 @@ enum ExitCode : int {
     kExitUsage = 2,   // bad arguments or an unknown chip
 };
 
-// What every command sees: the program directory and the two outputs.
+// What every command sees: where the program's files are and the two outputs.
 struct CliContext {
-    std::filesystem::path programDirectory;
+    ProgramPaths paths;
     std::ostream& out;
     std::ostream& err;
     int exitCode = kExitSuccess;

@@ -10,23 +10,34 @@
 namespace tovrin::cli {
 
 void ReportSkippedDefinitions(CliContext& context, const catalogue::CatalogueLoad& load) {
-    for (const auto& skipped : load.skipped)
-        context.err << "tovrin-cli: skipped Device/" << EscapedGbk(skipped.fileName) << ": " << skipped.reason
-                    << "\n";
+    const bool layered = context.paths.DeviceFolders().size() > 1;
+    for (const auto& skipped : load.skipped) {
+        // With the user's folder before the shipped one, only the whole path says which file it is.
+        const std::string where = layered && !skipped.folder.empty()
+                                      ? EscapedGbk((skipped.folder / skipped.fileName).string())
+                                      : "Device/" + EscapedGbk(skipped.fileName);
+        context.err << "tovrin-cli: skipped " << where << ": " << skipped.reason << "\n";
+    }
     for (const auto& unreadable : load.unreadable)
         context.err << "tovrin-cli: cannot read Device/" << EscapedGbk(unreadable.fileName) << ": it "
                     << unreadable.reason << "; its chip takes every default (an 80-byte image)\n";
 }
 
+std::string DeviceFoldersText(const ProgramPaths& paths) {
+    std::string text;
+    for (const auto& folder : paths.DeviceFolders()) text += (text.empty() ? "" : " or ") + folder.string();
+    return text;
+}
+
 std::string UnknownChipMessage(const CliContext& context, const std::string& name) {
-    return "no chip named \"" + name + "\" in " + (context.programDirectory / "Device").string() +
+    return "no chip named \"" + name + "\" in " + DeviceFoldersText(context.paths) +
            " (names are case-sensitive; see `tovrin-cli chips`)";
 }
 
 WorkbenchSession::WorkbenchSession(CliContext& context)
-    : context_(context), load_(catalogue::LoadCatalogue(context.programDirectory)) {
+    : context_(context), load_(catalogue::LoadCatalogue(context.paths)) {
     ReportSkippedDefinitions(context, load_);
-    workbench_ = std::make_unique<image::Workbench>(context.programDirectory, load_.catalogue);
+    workbench_ = std::make_unique<image::Workbench>(context.paths, load_.catalogue);
     if (load_.initialSelection) workbench_->SelectInitialChip(*load_.initialSelection);
 }
 

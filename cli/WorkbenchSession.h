@@ -13,6 +13,9 @@ namespace tovrin::cli {
 // Names each definition file the loader skipped, and why, on standard error.
 void ReportSkippedDefinitions(CliContext& context, const catalogue::CatalogueLoad& load);
 
+// The Device folders the chip list comes from, for messages.
+std::string DeviceFoldersText(const ProgramPaths& paths);
+
 // The usage error for a chip name that is not listed.
 std::string UnknownChipMessage(const CliContext& context, const std::string& name);
 

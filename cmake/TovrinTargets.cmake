@@ -62,6 +62,11 @@ function(tovrin_add_qt_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOVRIN_SAMPLES=${PROJECT_SOURCE_DIR}/samples")
 endfunction()
 
+# The dialog libraries' ABI: the C exports and their buffer layouts. Raise the
+# soname's number when either changes incompatibly.
+set(TOVRIN_DIALOG_LIBRARY_SOVERSION 1)
+set(TOVRIN_DIALOG_LIBRARY_VERSION 1.0.0)
+
 # tovrin_add_dialog_library(NAME SOURCES ... DEPS ... EXPORTS sym... HEADER h DESCRIPTION text)
 # A shared library for outside programs, libNAME.so: only the listed C
 # functions are exported (a version script hides everything else, the
@@ -73,6 +78,7 @@ function(tovrin_add_dialog_library name)
   add_library(tovrin::${name} ALIAS ${name})
   set_target_properties(${name} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    VERSION ${TOVRIN_DIALOG_LIBRARY_VERSION} SOVERSION ${TOVRIN_DIALOG_LIBRARY_SOVERSION}
     PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/include/tovrin/${ARG_HEADER})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(${name} PRIVATE tovrin::build_flags ${ARG_DEPS})

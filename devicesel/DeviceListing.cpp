@@ -4,12 +4,12 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/system/ProgramFiles.h"
 #include "platform/text/AsciiCase.h"
 
 namespace tovrin::devicesel {
 namespace {
 
-constexpr std::string_view kDeviceFolder = "Device";
 constexpr std::string_view kDefinitionExtension = ".dev";
 constexpr std::string_view kNoPreselection = "VB27";
 constexpr std::size_t kPrefixCharacters = 4;
@@ -18,7 +18,7 @@ constexpr std::size_t kPrefixCharacters = 4;
 
 std::vector<std::string> ListDeviceTitles(const std::filesystem::path& baseDirectory) {
     const std::filesystem::path folder =
-        (baseDirectory.empty() ? std::filesystem::path(".") : baseDirectory) / kDeviceFolder;
+        (baseDirectory.empty() ? std::filesystem::path(".") : baseDirectory) / kDeviceFolderName;
     std::vector<std::string> titles;
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;

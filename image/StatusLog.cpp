@@ -36,9 +36,8 @@ StatusLog::Update StatusLog::Report(std::string_view message, bool endOfLine) {
     return Report(message, endOfLine, known ? &local : nullptr);
 }
 
-std::string ReadWindowCaption(const std::filesystem::path& programDirectory) {
-    const Result<std::string> line =
-        ReadFirstLine(programDirectory / "Version.TXT", limits::kMaxVersionFileBytes);
+std::string ReadWindowCaption(const ProgramPaths& paths) {
+    const Result<std::string> line = ReadFirstLine(paths.VersionFile(), limits::kMaxVersionFileBytes);
     return line ? text::GbkToUtf8(*line) : std::string();
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/ProgramPaths.h"
+
 namespace tovrin::image {
 
 // The main dialog's report box (edit 1005): each report replaces the whole
@@ -32,8 +34,7 @@ private:
 // "\r\n%Y-%m-%d %H:%M:%S \r\n"; empty when time is null.
 std::string StatusTimeStamp(const std::tm* localTime);
 
-// The main window's caption: the first line of Version.TXT in the program
-// directory, from GBK; empty when the file is missing.
-std::string ReadWindowCaption(const std::filesystem::path& programDirectory);
+// The main window's caption: the first line of Version.TXT, from GBK; empty when the file is missing.
+std::string ReadWindowCaption(const ProgramPaths& paths);
 
 }  // namespace tovrin::image

@@ -22,14 +22,11 @@ constexpr std::string_view kHeaderTemplateName = "Q3L88XX";
 constexpr uint8_t kHeaderTemplateFlags = 0xFF;
 constexpr std::size_t kFirstErasedByte = 8;
 
-constexpr std::string_view kPatternsFolder = "Pats";
 constexpr std::string_view kPatternExtension = ".pat";
 constexpr std::string_view kPattern2Extension = ".pat2";
 // Bits of TestPattern byte 7 that say the chip can be function-tested.
 constexpr std::size_t kPatternTestByte = 7;
 constexpr uint8_t kPatternTestBits = 0x03;
-
-constexpr std::string_view kLastSelectedChipFile = "LastSelChip.TXT";
 
 constexpr std::string_view kZeroLengthText = "File length is zero.";
 constexpr std::string_view kInvalidSourceText = "Invalid source file to program ";
@@ -90,9 +87,9 @@ bool ReadPattern(const std::filesystem::path& path, std::size_t size, std::vecto
 
 }  // namespace
 
-Workbench::Workbench(std::filesystem::path programDirectory, const catalogue::DeviceCatalogue& catalogue,
+Workbench::Workbench(ProgramPaths paths, const catalogue::DeviceCatalogue& catalogue,
                      StatusReporter reportStatus)
-    : programDirectory_(std::move(programDirectory)),
+    : paths_(std::move(paths)),
       catalogue_(catalogue),
       reportStatus_(std::move(reportStatus)),
       image_(kInitialImageByteCount, 0),
@@ -305,16 +302,15 @@ void Workbench::LoadTestPatterns() {
     const std::string name = ApplyFamilyRule(HeaderChipName(image_));
     // The name comes from the file's own bytes; it must not lead out of Pats/.
     const bool usable = name.find('/') == std::string::npos;
-    const std::filesystem::path stem = programDirectory_ / kPatternsFolder / name;
 
-    bool found = usable &&
-                 ReadPattern(stem.string() + std::string(kPatternExtension), kTestPatternBytes, testPattern_);
+    bool found = usable && ReadPattern(paths_.FindPattern(name + std::string(kPatternExtension)),
+                                       kTestPatternBytes, testPattern_);
     if (!found) testPattern_.clear();
     patternAllowsTest_ = found && (testPattern_[kPatternTestByte] & kPatternTestBits) != 0;
     testCheckboxEnabled_ = patternAllowsTest_;
 
-    found = usable &&
-            ReadPattern(stem.string() + std::string(kPattern2Extension), kTestPattern2Bytes, testPattern2_);
+    found = usable && ReadPattern(paths_.FindPattern(name + std::string(kPattern2Extension)),
+                                  kTestPattern2Bytes, testPattern2_);
     if (!found) testPattern2_.clear();
 }
 
@@ -490,8 +486,8 @@ Status Workbench::SaveImageAs(const std::filesystem::path& target) const {
     return WriteProjectFile(target, image_);
 }
 
-Status WriteLastSelectedChip(const std::filesystem::path& programDirectory, std::string_view chipName) {
-    return WriteFileAtomically(programDirectory / kLastSelectedChipFile, chipName);
+Status WriteLastSelectedChip(const ProgramPaths& paths, std::string_view chipName) {
+    return paths.WriteLastSelection(chipName);
 }
 
 }  // namespace tovrin::image

@@ -19,6 +19,7 @@
 #include "image/ImageHeader.h"
 #include "image/Question.h"
 #include "image/RollingCodeControls.h"
+#include "platform/system/ProgramPaths.h"
 #include "platform/system/Result.h"
 
 namespace tovrin::image {
@@ -83,7 +84,7 @@ public:
     // Starts as the main dialog does before its catalogue load; the dialog's
     // initialisation ends with RefreshRollingCodeControls().
     // The catalogue is only referred to; it must outlive the Workbench.
-    Workbench(std::filesystem::path programDirectory, const catalogue::DeviceCatalogue& catalogue,
+    Workbench(ProgramPaths paths, const catalogue::DeviceCatalogue& catalogue,
               StatusReporter reportStatus = {});
 
     // --- operations -----------------------------------------------------
@@ -180,7 +181,7 @@ public:
     const std::string& SelectedChipName() const { return selectedChipName_; }
     std::optional<std::size_t> SelectedPosition() const { return selectedPosition_; }
     const catalogue::DeviceCatalogue& Catalogue() const { return catalogue_; }
-    const std::filesystem::path& ProgramDirectory() const { return programDirectory_; }
+    const ProgramPaths& Paths() const { return paths_; }
 
     // Display texts of the checksums and of the configuration words.
     const std::string& RomChecksumText() const { return romChecksumText_; }
@@ -204,7 +205,7 @@ private:
     void LoadTestPatterns();
     HexField* HexFieldFor(int controlId);
 
-    std::filesystem::path programDirectory_;
+    ProgramPaths paths_;
     const catalogue::DeviceCatalogue& catalogue_;
     StatusReporter reportStatus_;
 
@@ -242,6 +243,6 @@ private:
 
 // Records the chip for the next start (LastSelChip.TXT beside the program),
 // the name with no line end, written atomically.
-Status WriteLastSelectedChip(const std::filesystem::path& programDirectory, std::string_view chipName);
+Status WriteLastSelectedChip(const ProgramPaths& paths, std::string_view chipName);
 
 }  // namespace tovrin::image

@@ -13,7 +13,7 @@
 #include "platform/dialog/TextConversion.h"
 #include "platform/easypod/BurnerBackends.h"
 #include "platform/system/InstanceLock.h"
-#include "platform/system/ProgramDirectory.h"
+#include "platform/system/ProgramPaths.h"
 #include "ui/CDlgBuf.h"
 #include "ui/CDlgOpt.h"
 #include "ui/CVerantDlg.h"
@@ -180,14 +180,13 @@ int CVerantApp::Run(const StartOptions& options) {
         return kExitFailed;
     }
 
-    const std::filesystem::path programDirectory =
-        options.programDirectory.empty() ? ExecutableDirectory() : options.programDirectory;
+    const ProgramPaths paths = ProgramPaths::Resolve(options.programDirectory);
     UnattendedPrompts unattended;
     const bool unattendedRun = !options.screenshot.empty();
     dialog::PromptService& used = unattendedRun ? static_cast<dialog::PromptService&>(unattended) : prompts;
     used.SetApplicationTitle(std::string(kApplicationTitle));
 
-    CVerantDlg window({programDirectory, used, (*backend)->Transport()});
+    CVerantDlg window({paths, used, (*backend)->Transport()});
     prompts.SetParentWindow(&window);
     if (unattendedRun) return RunUnattended(window, options);
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
+#include <iostream>
 
 #include "burner/BurnerCommands.h"
 #include "burner/SettingsControls.h"
@@ -45,12 +46,19 @@ constexpr FlagBox kFlagBoxes[] = {
     {control::kRollingCodeEnable, &image::HeaderControls::rollingCodeEnabled},
 };
 
+// The window goes on without it; the next start then selects the first chip.
+void RememberSelectedChip(const ProgramPaths& paths, std::string_view chipName) {
+    const Status written = image::WriteLastSelectedChip(paths, chipName);
+    if (!written)
+        std::cerr << "tovrin: cannot remember the selected chip: " << written.error().message << "\n";
+}
+
 }  // namespace
 
 CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
     : dialog::Dialog(kMainDialogTemplate, parent),
       prompts_(setup.prompts),
-      programDirectory_(std::move(setup.programDirectory)),
+      paths_(std::move(setup.paths)),
       transport_(setup.transport, [this] { return transferRunning_; }),
       events_(*this) {
     setAcceptDrops(true);
@@ -85,8 +93,8 @@ CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
 
     // Deciphering hundreds of definitions takes longer than building the
     // window; the first paint need not wait for it.
-    pendingLoad_ = std::async(std::launch::async, [this, directory = programDirectory_] {
-        catalogue::CatalogueLoad load = catalogue::LoadCatalogue(directory);
+    pendingLoad_ = std::async(std::launch::async, [this, paths = paths_] {
+        catalogue::CatalogueLoad load = catalogue::LoadCatalogue(paths);
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -103,7 +111,7 @@ CVerantDlg::~CVerantDlg() {
 
 void CVerantDlg::OnInitDialog() {
     probeTimer_.start(control::kProbeTimerPeriodMs);
-    setWindowTitle(dialog::FromUtf8(image::ReadWindowCaption(programDirectory_)));
+    setWindowTitle(dialog::FromUtf8(image::ReadWindowCaption(paths_)));
 
     // The window manager owns the system menu here, so its additions are the
     // window's context menu.
@@ -134,7 +142,7 @@ void CVerantDlg::EnsureCatalogueLoaded() {
     Initialize();
     if (!pendingLoad_.valid()) return;
     load_ = pendingLoad_.get();
-    workbench_ = std::make_unique<image::Workbench>(programDirectory_, load_.catalogue,
+    workbench_ = std::make_unique<image::Workbench>(paths_, load_.catalogue,
                                                     [this](std::string_view text) { ReportStatus(text); });
     const auto& entries = load_.catalogue.Entries();
     for (std::size_t position = 0; position < entries.size(); ++position)
@@ -277,7 +285,7 @@ void CVerantDlg::OnChipChange(int position) {
     if (position < 0 || !workbench_) return;
     if (!workbench_->ChangeChip(static_cast<std::size_t>(position))) return;
     // A failure to record the chip costs only the next start's choice.
-    (void)image::WriteLastSelectedChip(programDirectory_, workbench_->SelectedChipName());
+    RememberSelectedChip(paths_, workbench_->SelectedChipName());
     StateToControls();
     if (workbench_->SourceIsHex())
         ApplyLoadStates();
@@ -383,7 +391,7 @@ void CVerantDlg::closeEvent(QCloseEvent* event) {
         return;
     }
     EnsureCatalogueLoaded();
-    if (workbench_) (void)image::WriteLastSelectedChip(programDirectory_, workbench_->SelectedChipName());
+    if (workbench_) RememberSelectedChip(paths_, workbench_->SelectedChipName());
     delete progress_;
     progress_ = nullptr;
     dialog::Dialog::closeEvent(event);

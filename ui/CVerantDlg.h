@@ -41,7 +41,7 @@ inline constexpr std::string_view kSourceFileFilter =
     "QVB Files (*.qvb)|*.qvb|Hex Files (*.hex)|*.hex|All Files (*.*)|*.*||";
 
 struct MainDialogSetup {
-    std::filesystem::path programDirectory;
+    ProgramPaths paths;
     dialog::PromptService& prompts;
     easypod::HidTransport& transport;
 };
@@ -134,7 +134,7 @@ private:
     burner::LinkInputs InputsForLink();
 
     dialog::PromptService& prompts_;
-    std::filesystem::path programDirectory_;
+    ProgramPaths paths_;
     ResponsiveTransport transport_;
     DialogBurnerEvents events_;
     catalogue::CatalogueLoad load_;

@@ -3,11 +3,16 @@
 #include <vector>
 
 #include "platform/easypod/hidapi/UsbBackend.h"
+#include "ui/ApplicationIcon.h"
 #include "ui/CVerantApp.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovrin"));
+    // Every window, the dialogs' too, takes the application's icon; the
+    // desktop file name lets a Wayland shell match the window to its entry.
+    QApplication::setWindowIcon(tovrin::ui::ApplicationIcon());
+    QApplication::setDesktopFileName(QStringLiteral("tovrin"));
     // QApplication has taken its own options out of argv by now.
     const std::vector<std::string> arguments(argv, argv + argc);
     tovrin::ui::CVerantApp app(tovrin::easypod::UsbBurnerBackend());

@@ -22,8 +22,8 @@ inline constexpr char kSelectorListSeparator = ',';
 
 // The udev rule that packaging installs so the logged-in user may open the
 // burner's hidraw node; named wherever access is refused.
-inline constexpr std::string_view kBurnerUdevRuleFile = "60-tovrin.rules";
-inline constexpr std::string_view kUdevRulesDirectory = "/lib/udev/rules.d";
+inline constexpr std::string_view kBurnerUdevRuleFile = "70-tovrin.rules";
+inline constexpr std::string_view kUdevRulesDirectory = "/usr/lib/udev/rules.d";
 
 // A burner attached to this machine, as enumeration finds it.
 struct AttachedBurner {

@@ -9,6 +9,7 @@
 #include "platform/dialog/TextConversion.h"
 #include "platform/system/InstanceLock.h"
 #include "tests/support/TempDirectory.h"
+#include "ui/ApplicationIcon.h"
 #include "ui/CVerantApp.h"
 
 using tovrin::InstanceLock;
@@ -20,6 +21,15 @@ class AppTest : public QObject {
 
 private slots:
     void init() { ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1); }
+
+    // Without an icon theme (a bare desktop, offscreen) the built-in sizes serve.
+    void theIconIsBuiltInWhereNoThemeHasIt() {
+        QIcon::setThemeName(QStringLiteral("no-such-theme"));
+        const QIcon icon = tovrin::ui::ApplicationIcon();
+        QVERIFY(!icon.isNull());
+        QVERIFY(icon.availableSizes().contains(QSize(48, 48)));
+        QVERIFY(icon.availableSizes().contains(QSize(16, 16)));
+    }
 
     // Through the real message box: the refusal is the first thing a user sees.
     void aSecondStartIsRefusedWithAWarning() {

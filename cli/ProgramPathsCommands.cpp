@@ -1,0 +1,87 @@
+#include "cli/ProgramPathsCommands.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <system_error>
+
+#include "catalogue/CatalogueLoader.h"
+#include "cli/AccessDoctorCommand.h"
+#include "cli/WorkbenchSession.h"
+#include "image/Workbench.h"
+#include "platform/text/GbkText.h"
+
+namespace tovrin::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+std::string_view State(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status)) return "missing";
+    return fs::is_directory(status) ? "folder" : "file";
+}
+
+void PrintPaths(CliContext& context, bool json) {
+    const catalogue::CatalogueLoad load = catalogue::LoadCatalogue(context.paths);
+    const auto uses = context.paths.Uses();
+    if (json) {
+        ordered_json entries = ordered_json::array();
+        for (const ProgramPathUse& use : uses)
+            entries.push_back({{"path", use.path.string()},
+                               {"access", use.written ? "write" : "read"},
+                               {"state", State(use.path)},
+                               {"why", use.what}});
+        ordered_json hidden = ordered_json::array();
+        for (const fs::path& path : load.hidden) hidden.push_back(text::GbkToUtf8(path.string()));
+        context.out << ordered_json{{"layout", LayoutName(context.paths.Layout())},
+                                    {"paths", entries},
+                                    {"hidden", hidden}}
+                           .dump(2)
+                    << "\n";
+        return;
+    }
+    context.out << "layout: " << LayoutName(context.paths.Layout()) << "\n";
+    for (const ProgramPathUse& use : uses)
+        context.out << (use.written ? "write " : "read  ") << use.path.string() << " (" << State(use.path)
+                    << ")\n      " << use.what << "\n";
+    for (const fs::path& path : load.hidden)
+        context.out << "hidden " << text::GbkToUtf8(path.string())
+                    << "\n      by your file of the same chip name\n";
+}
+
+void SelectChip(CliContext& context, const std::string& name) {
+    WorkbenchSession session(context);
+    if (!session.ChangeChip(name)) return;
+    const Status written =
+        image::WriteLastSelectedChip(context.paths, session.workbench().SelectedChipName());
+    if (!written) {
+        context.Fail(kExitFailed, "cannot remember the chip: " + written.error().message);
+        return;
+    }
+    context.out << "selected at the next start: " << name << " ("
+                << context.paths.LastSelectionFile().string() << ")\n";
+}
+
+}  // namespace
+
+void AddProgramPathsCommands(CLI::App& app, CliContext& context) {
+    auto pathsJson = std::make_shared<bool>(false);
+    CLI::App* paths = app.add_subcommand("paths", "List every folder and file read or written, and why");
+    paths->add_flag("--json", *pathsJson, "Print JSON");
+    context.OnCommand(paths, [&context, pathsJson] { PrintPaths(context, *pathsJson); });
+
+    auto chipName = std::make_shared<std::string>();
+    CLI::App* select = app.add_subcommand(
+        "select", "Record the chip the next start selects, as a change in the chip list does");
+    select->add_option("NAME", *chipName, "Chip name as `chips` lists it")->required();
+    context.OnCommand(select, [&context, chipName] { SelectChip(context, *chipName); });
+
+    AddAccessDoctorCommand(app, context);
+}
+
+}  // namespace tovrin::cli

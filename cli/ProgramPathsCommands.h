@@ -1,0 +1,12 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include "cli/CliContext.h"
+
+namespace tovrin::cli {
+
+// paths, select NAME, doctor
+void AddProgramPathsCommands(CLI::App& app, CliContext& context);
+
+}  // namespace tovrin::cli
