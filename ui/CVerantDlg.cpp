@@ -90,19 +90,6 @@ CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
     openConfigurationWords = [this] { OpenConfigurationWords(); };
     openDataBuffer = [this] { OpenDataBuffer(); };
     openPinTest = [this] { OpenPinTest(); };
-
-    // Deciphering hundreds of definitions takes longer than building the
-    // window; the first paint need not wait for it.
-    pendingLoad_ = std::async(std::launch::async, [this, paths = paths_] {
-        catalogue::CatalogueLoad load = catalogue::LoadCatalogue(paths);
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (IsInitialized()) EnsureCatalogueLoaded();
-            },
-            Qt::QueuedConnection);
-        return load;
-    });
 }
 
 CVerantDlg::~CVerantDlg() {
@@ -134,14 +121,34 @@ void CVerantDlg::OnInitDialog() {
 
     link_ = std::make_unique<burner::BurnerLink>(transport_, events_, [this] { return InputsForLink(); });
 
-    // A quick load is taken at once, in the usual order of the steps.
-    if (pendingLoad_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) EnsureCatalogueLoaded();
+}
+
+// Deciphering hundreds of definitions takes longer than building and painting
+// the window, and would slow the first paint down if it ran beside it; it
+// starts on another thread once the window has been painted, and the window
+// takes its result when it is done.
+void CVerantDlg::paintEvent(QPaintEvent* event) {
+    dialog::Dialog::paintEvent(event);
+    if (!catalogueLoaded_ && !pendingLoad_.valid())
+        QTimer::singleShot(0, this, [this] { StartCatalogueLoad(); });
+}
+
+void CVerantDlg::StartCatalogueLoad() {
+    if (catalogueLoaded_ || pendingLoad_.valid()) return;
+    pendingLoad_ = std::async(std::launch::async, [this, paths = paths_] {
+        catalogue::CatalogueLoad load = catalogue::LoadCatalogue(paths);
+        QMetaObject::invokeMethod(
+            this, [this] { EnsureCatalogueLoaded(); }, Qt::QueuedConnection);
+        return load;
+    });
 }
 
 void CVerantDlg::EnsureCatalogueLoaded() {
     Initialize();
-    if (!pendingLoad_.valid()) return;
+    if (catalogueLoaded_) return;
+    StartCatalogueLoad();
     load_ = pendingLoad_.get();
+    catalogueLoaded_ = true;
     workbench_ = std::make_unique<image::Workbench>(paths_, load_.catalogue,
                                                     [this](std::string_view text) { ReportStatus(text); });
     const auto& entries = load_.catalogue.Entries();

@@ -27,6 +27,7 @@ class QCloseEvent;
 class QContextMenuEvent;
 class QDragEnterEvent;
 class QDropEvent;
+class QPaintEvent;
 
 namespace tovrin::ui {
 
@@ -65,9 +66,9 @@ public:
     // Enabled states the link computed for the programming-settings controls.
     void ApplySettingsStates(std::span<const burner::ControlEnabling> states);
 
-    // The catalogue loads on another thread while the window is built and
-    // first shown; whatever needs it waits for it here, so the steps after
-    // the load keep their order.
+    // The catalogue loads on another thread once the window is first shown;
+    // whatever needs it earlier waits for it here, so the steps after the
+    // load keep their order.
     void EnsureCatalogueLoaded();
 
     image::Workbench& Workbench() {
@@ -115,6 +116,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void OnSelectFile();
@@ -124,6 +126,7 @@ private:
     void OnRollingCodeEnable();
     void OnAddressCount();
     void OnSecondaryDialog(const std::function<void()>& open);
+    void StartCatalogueLoad();
 
     // Control values -> Workbench member values, and back.
     void ControlsToState();
@@ -149,6 +152,7 @@ private:
     std::vector<uint8_t> sentImage_;
     std::vector<uint8_t> sentPattern_;
     std::vector<uint8_t> sentPattern2_;
+    bool catalogueLoaded_ = false;
     // Last, so that it is joined before anything else goes.
     std::future<catalogue::CatalogueLoad> pendingLoad_;
 };

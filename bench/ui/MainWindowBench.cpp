@@ -48,7 +48,6 @@ fs::path MakeProgramDirectory(int deviceFiles) {
         name += ".dev";
         fs::copy_file(samples / "Device" / "K16S20.dev", dir / "Device" / name);
     }
-    if (deviceFiles == 0) return dir;
     fs::copy(samples / "Pats", dir / "Pats", fs::copy_options::recursive);
     fs::copy_file(samples / "Version.TXT", dir / "Version.TXT");
     return dir;

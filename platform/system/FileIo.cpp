@@ -139,7 +139,8 @@ public:
         : file_(file), directory_(std::move(directory)) {
         // The temporary name is built from a cut stem, so that a target whose
         // name is as long as the file system allows still gets one.
-        stem_ = "." + file.filename().string().substr(0, kTemporaryStemLength) + ".";
+        // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on "x" + std::string.
+        stem_.assign(1, '.').append(file.filename().string().substr(0, kTemporaryStemLength)).push_back('.');
     }
     ~PendingSave() {
         if (!name_.empty()) ::unlink(name_.c_str());
