@@ -1,5 +1,7 @@
 #include "production/store/StoreLocation.h"
 
+#include <cstring>
+
 namespace tovrin::production::store {
 namespace {
 
@@ -66,6 +68,21 @@ std::string WithoutPassword(std::string_view uri) {
         if (!kept.empty()) shown += "?" + kept;
     }
     return shown;
+}
+
+void HidePasswordsInArguments(int argc, char** argv) {
+    constexpr std::string_view kStoreOption = "--store=";
+    for (int i = 1; i < argc; ++i) {
+        char* argument = argv[i];
+        const std::string_view text(argument);
+        const std::size_t uriAt = StartsWith(text, kStoreOption) ? kStoreOption.size() : 0;
+        if (!IsPostgresUri(text.substr(uriAt))) continue;
+        const std::string shown = WithoutPassword(text.substr(uriAt));
+        // Never longer than the original: the password is only taken out.
+        const std::size_t length = text.size();
+        std::memcpy(argument + uriAt, shown.data(), shown.size());
+        std::memset(argument + uriAt + shown.size(), 0, length - uriAt - shown.size());
+    }
 }
 
 Result<StoreLocation> ParseStoreLocation(std::string_view text) {

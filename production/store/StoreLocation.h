@@ -27,4 +27,9 @@ std::string WithoutPassword(std::string_view uri);
 // True for texts that name a PostgreSQL store.
 bool IsPostgresUri(std::string_view text);
 
+// Rewrites, in place, every argument that is a PostgreSQL URI (alone or as
+// --store=URI) without its password, so that ps and /proc never show it.
+// Call it after the arguments were copied for parsing.
+void HidePasswordsInArguments(int argc, char** argv);
+
 }  // namespace tovrin::production::store

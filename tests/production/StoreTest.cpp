@@ -493,5 +493,16 @@ TEST(StoreLocationTest, NamesTheEngineAndNeverShowsAPassword) {
     EXPECT_FALSE(ParseStoreLocation("sqlite:"));
 }
 
+TEST(StoreLocationTest, PasswordsLeaveTheProcessCommandLine) {
+    std::string program = "tovrin-cli", store = "--store", uri = "postgresql://op:s3cret@db/tovrin",
+                joined = "--store=postgres://op:pw@db/t?password=x", plain = "sqlite:op:pw@line.db";
+    char* argv[] = {program.data(), store.data(), uri.data(), joined.data(), plain.data()};
+    HidePasswordsInArguments(5, argv);
+    EXPECT_STREQ(argv[2], "postgresql://op@db/tovrin");
+    EXPECT_STREQ(argv[3], "--store=postgres://op@db/t");
+    EXPECT_STREQ(argv[4], "sqlite:op:pw@line.db");  // a file name is not a URI
+    EXPECT_EQ(uri.find("s3cret"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tovrin::production::store
