@@ -216,8 +216,8 @@ Result<std::pair<std::string, int>> ParseListen(std::string_view text) {
         port = text.substr(colon + 1);
     }
     const auto number = Number<int>(port);
-    if (host.empty() || !number || *number < 1 || *number > 65535)
-        return Error{"--listen: \"" + Parameters::Clean(text) + "\" is not HOST:PORT with a port 1 to 65535"};
+    if (host.empty() || !number || *number < 0 || *number > 65535)
+        return Error{"--listen: \"" + Parameters::Clean(text) + "\" is not HOST:PORT with a port 0 to 65535"};
     return std::pair{host, *number};
 }
 

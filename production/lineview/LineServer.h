@@ -31,7 +31,7 @@ struct ServeOptions {
 // but this machine.
 bool IsLoopback(std::string_view host);
 
-// HOST:PORT, [V6]:PORT or PORT alone.
+// HOST:PORT, [V6]:PORT or PORT alone; port 0 takes any free one.
 Result<std::pair<std::string, int>> ParseListen(std::string_view text);
 
 // The token from its file: the first line, at least kMinTokenLength long.

@@ -3,7 +3,7 @@
 "use strict";
 
 const api = "/api/v1";
-const maxRows = 200;
+const maxRows = 100;
 let newestId = null;
 
 function el(tag, className, text) {
@@ -71,7 +71,7 @@ function refreshSoon() {
     refreshTimer = null;
     loadStations().catch(showError);
     loadSeries().catch(showError);
-  }, 500);
+  }, 250);
 }
 
 function addOperation(op) {
