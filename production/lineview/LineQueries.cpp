@@ -122,8 +122,10 @@ Result<std::vector<StationSummary>> Stations(store::SqlDatabase& database, const
     std::map<std::string, StationSummary> byName;
     for (const std::string& name : *names) byName[name].station = name;
 
+    // Grouped by outcome first: grouped by station first, SQLite would walk
+    // the whole station index instead of the period's rows by time.
     auto counts = database.Query(
-        "SELECT station, outcome, COUNT(*) FROM operations WHERE recorded >= $1 GROUP BY station, outcome",
+        "SELECT station, outcome, COUNT(*) FROM operations WHERE recorded >= $1 GROUP BY outcome, station",
         {since});
     if (!counts) return counts.error();
     for (const SqlRow& row : *counts) {
@@ -165,15 +167,18 @@ Result<std::vector<store::StoredOperation>> Operations(store::SqlDatabase& datab
 }
 
 Result<std::vector<SeriesSummary>> Series(store::SqlDatabase& database) {
+    // One pass over the blocks in table order, grouped by an expression so
+    // that no engine walks the series index and looks up each block on its own.
     auto rows = database.Query(
-        "SELECT s.name, s.next_start, s.created, COUNT(b.id),"
-        " SUM(CASE WHEN b.state = 'reserved' THEN b.code_count ELSE 0 END),"
-        " SUM(CASE WHEN b.state = 'issued' THEN b.code_count ELSE 0 END),"
-        " SUM(CASE WHEN b.state = 'closed' THEN COALESCE(b.used, 0) ELSE 0 END),"
-        " SUM(CASE WHEN b.state = 'void' THEN b.code_count ELSE 0 END),"
-        " SUM(CASE WHEN b.state = 'closed' THEN b.code_count - COALESCE(b.used, 0) ELSE 0 END)"
-        " FROM serial_series s LEFT JOIN serial_blocks b ON b.series = s.name"
-        " GROUP BY s.name, s.next_start, s.created ORDER BY s.name");
+        "SELECT s.name, s.next_start, s.created, COALESCE(b.blocks, 0), COALESCE(b.reserved, 0),"
+        " COALESCE(b.issued, 0), COALESCE(b.used, 0), COALESCE(b.voided, 0), COALESCE(b.gap, 0)"
+        " FROM serial_series s LEFT JOIN (SELECT series || '' AS name, COUNT(*) AS blocks,"
+        " SUM(CASE WHEN state = 'reserved' THEN code_count ELSE 0 END) AS reserved,"
+        " SUM(CASE WHEN state = 'issued' THEN code_count ELSE 0 END) AS issued,"
+        " SUM(CASE WHEN state = 'closed' THEN COALESCE(used, 0) ELSE 0 END) AS used,"
+        " SUM(CASE WHEN state = 'void' THEN code_count ELSE 0 END) AS voided,"
+        " SUM(CASE WHEN state = 'closed' THEN code_count - COALESCE(used, 0) ELSE 0 END) AS gap"
+        " FROM serial_blocks GROUP BY series || '') b ON b.name = s.name ORDER BY s.name");
     if (!rows) return rows.error();
     std::vector<SeriesSummary> series;
     for (const SqlRow& row : *rows) {
@@ -198,8 +203,8 @@ Result<std::vector<HourlyYield>> YieldByHour(store::SqlDatabase& database, const
     auto rows = database.Query(
         "SELECT station, SUBSTR(recorded, 1, 13) AS hour,"
         " SUM(CASE WHEN outcome = 'ok' THEN 1 ELSE 0 END), SUM(CASE WHEN outcome = 'ok' THEN 0 ELSE 1 END)"
-        " FROM operations WHERE recorded >= $1 GROUP BY station, SUBSTR(recorded, 1, 13)"
-        " ORDER BY station, hour",
+        " FROM operations WHERE recorded >= $1 GROUP BY SUBSTR(recorded, 1, 13), station"
+        " ORDER BY hour, station",
         {since});
     if (!rows) return rows.error();
     std::vector<HourlyYield> yields;

@@ -35,6 +35,9 @@ constexpr auto kHeartbeat = std::chrono::seconds(15);
 constexpr std::size_t kMaxTextParameter = 256;
 constexpr std::size_t kMaxTokenFileBytes = 4096;
 constexpr int kMaxHours = 7 * 24;
+// Summing every block of a large store takes most of a second: all clients
+// share one answer, remade when it is older than this.
+constexpr auto kSeriesMaxAge = std::chrono::seconds(10);
 
 // No inline script or style: stored texts reach the page only as text, and
 // this stops anything that slipped through from running.
@@ -258,6 +261,8 @@ LineServer::LineServer(ServeOptions options)
     server_->set_keep_alive_timeout(kIoTimeoutSeconds);
     server_->set_keep_alive_max_count(100);
     server_->set_payload_max_length(64 * 1024);
+    // Small answers go out at once instead of waiting for the client's ACK.
+    server_->set_tcp_nodelay(true);
     server_->set_default_headers({{"Content-Security-Policy", kContentSecurityPolicy},
                                   {"X-Content-Type-Options", "nosniff"},
                                   {"Referrer-Policy", "no-referrer"},

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -63,6 +65,9 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> streams_{0};
+    std::mutex seriesMutex_;
+    std::optional<std::string> seriesAnswer_;
+    std::chrono::steady_clock::time_point seriesTime_;
 };
 
 }  // namespace tovrin::production::lineview

@@ -69,6 +69,10 @@ async function checkStore(engine, store, screenshot) {
   const page = await browser.newPage();
   let dialogs = 0;
   page.on("dialog", async (dialog) => { dialogs++; await dialog.dismiss(); });
+  const refused = [];
+  page.on("console", (message) => {
+    if (/Content.Security.Policy/i.test(message.text())) refused.push(message.text());
+  });
   await page.setViewport({ width: 1920, height: 1080 });
   try {
     await page.goto(url, { waitUntil: "load" });
@@ -108,6 +112,7 @@ async function checkStore(engine, store, screenshot) {
     check(await page.$("#chart canvas") !== null, engine + ": the yield chart is drawn");
     check(await page.$$eval(".series-row", (rows) => rows.length) === 2, engine + ": each series has its bar");
     check(dialogs === 0, engine + ": no dialog was ever opened");
+    check(refused.length === 0, engine + ": the page needs nothing its policy refuses " + refused.join("; "));
     if (screenshot) {
       await page.evaluate(() => document.getElementById("trace-code").blur());
       await page.screenshot({ path: screenshot });

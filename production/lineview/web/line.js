@@ -70,7 +70,6 @@ function refreshSoon() {
   refreshTimer = setTimeout(() => {
     refreshTimer = null;
     loadStations().catch(showError);
-    loadSeries().catch(showError);
   }, 250);
 }
 
@@ -185,6 +184,8 @@ async function start() {
   await Promise.all([loadStations(), loadOperations(), loadSeries(), loadChart()].map((p) => p.catch(showError)));
   listen();
   setInterval(() => loadChart().catch(showError), 60000);
+  // The server remakes the series' figures at most every 10 s.
+  setInterval(() => loadSeries().catch(showError), 10000);
   window.addEventListener("resize", () => chart && chart.setSize({ width: document.getElementById("chart").clientWidth, height: 280 }));
   document.body.dataset.ready = "true";
 }
