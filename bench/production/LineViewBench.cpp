@@ -148,7 +148,11 @@ Engine& Prepared(bool postgres) {
         if (!uri) return engine.why = "no PostgreSQL server could be started", engine;
         where = *uri;
     } else {
-        where = (Scratch() / "line.db").string();
+        // TOVRIN_BENCH_KEEP=FOLDER keeps the SQLite store there, for timing
+        // the page in a browser afterwards (page-load.mjs).
+        const char* keep = std::getenv("TOVRIN_BENCH_KEEP");
+        where = ((keep && *keep ? fs::path(keep) : Scratch()) / "line.db").string();
+        fs::remove(where);
     }
     const auto location = *store::ParseStoreLocation(where);
     {

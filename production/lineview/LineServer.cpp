@@ -375,12 +375,19 @@ void LineServer::Route() {
 
     s.Get(api_ + "/series", api([this](const httplib::Request& request, httplib::Response& response) {
               Parameters parameters(request, {});
-              auto series = pool_->Ask<std::vector<SeriesSummary>>(
-                  [&](ProductionStore& store) { return Series(store.Database()); });
-              if (!series) return SendError(response, 503, series.error().message);
-              ordered_json list = ordered_json::array();
-              for (const auto& s : *series) list.push_back(SeriesJson(s));
-              SendJson(response, {{"series", list}});
+              std::lock_guard lock(seriesMutex_);
+              const auto now = std::chrono::steady_clock::now();
+              if (!seriesAnswer_ || now - seriesTime_ > kSeriesMaxAge) {
+                  auto series = pool_->Ask<std::vector<SeriesSummary>>(
+                      [&](ProductionStore& store) { return Series(store.Database()); });
+                  if (!series) return SendError(response, 503, series.error().message);
+                  ordered_json list = ordered_json::array();
+                  for (const auto& s : *series) list.push_back(SeriesJson(s));
+                  seriesAnswer_ = JsonText({{"series", list}});
+                  seriesTime_ = now;
+              }
+              response.set_header("Cache-Control", "no-store");
+              response.set_content(*seriesAnswer_, "application/json; charset=utf-8");
           }));
 
     s.Get(api_ + R"(/trace/([^/]*))",
