@@ -117,6 +117,11 @@ async function checkStore(engine, store, screenshot) {
       await page.evaluate(() => document.getElementById("trace-code").blur());
       await page.screenshot({ path: screenshot });
       console.log("screenshot: " + screenshot);
+      // And on a laptop's screen.
+      await page.setViewport({ width: 1366, height: 768 });
+      const laptop = screenshot.replace(/\.png$/, "-laptop.png");
+      await page.screenshot({ path: laptop });
+      console.log("screenshot: " + laptop);
     }
   } finally {
     await page.close();
