@@ -455,3 +455,65 @@ TEST(LineViewRestartTest, AnSqliteStoreMovedAwayAndBackIsServedAgain) {
 
 }  // namespace
 }  // namespace tovrin::production::lineview
+
+namespace tovrin::production::lineview {
+namespace {
+
+TEST(ServeOptionsTest, ListenAddressesAreReadOrRefusedWithTheReason) {
+    struct Case {
+        std::string text;
+        std::optional<std::pair<std::string, int>> expected;
+    };
+    for (const Case& c : std::vector<Case>{{"8470", std::pair{std::string("127.0.0.1"), 8470}},
+                                           {"0.0.0.0:80", std::pair{std::string("0.0.0.0"), 80}},
+                                           {"[::1]:8470", std::pair{std::string("::1"), 8470}},
+                                           {"localhost:0", std::pair{std::string("localhost"), 0}},
+                                           {"host:", std::nullopt},
+                                           {":8470", std::nullopt},
+                                           {"host:70000", std::nullopt},
+                                           {"host:-1", std::nullopt},
+                                           {"host:84x", std::nullopt},
+                                           {"[::1]8470", std::nullopt}}) {
+        auto parsed = ParseListen(c.text);
+        EXPECT_EQ(parsed.ok(), c.expected.has_value()) << c.text;
+        if (parsed && c.expected) {
+            EXPECT_EQ(*parsed, *c.expected) << c.text;
+        }
+        if (!parsed) {
+            EXPECT_NE(parsed.error().message.find("--listen"), std::string::npos) << c.text;
+        }
+    }
+}
+
+TEST(ServeOptionsTest, ATokenFileGivesItsFirstLineOrARefusal) {
+    testing::TempDirectory folder;
+    struct Case {
+        std::string content;
+        std::optional<std::string> token;
+        std::string reason;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"0123456789abcdef\n", "0123456789abcdef", ""},
+             {"0123456789abcdefXYZ \r\nsecond line\n", "0123456789abcdefXYZ", ""},
+             {"short\n", std::nullopt, "shorter than 16"},
+             {"\n0123456789abcdef\n", std::nullopt, "shorter than 16"},
+             {"0123456789 abcdef\n", std::nullopt, "space"},
+             {"0123456789abcdef\xC3\xA9\n", std::nullopt, "not ASCII"},
+             {std::string(5000, 'a'), std::nullopt, "larger than 4 KiB"},
+         }) {
+        const auto path = folder / "token";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
+        auto token = ReadTokenFile(path.string());
+        EXPECT_EQ(token.ok(), c.token.has_value()) << c.content;
+        if (token && c.token) {
+            EXPECT_EQ(*token, *c.token);
+        }
+        if (!token) {
+            EXPECT_NE(token.error().message.find(c.reason), std::string::npos) << token.error().message;
+        }
+    }
+    EXPECT_FALSE(ReadTokenFile((folder / "missing").string()));
+}
+
+}  // namespace
+}  // namespace tovrin::production::lineview
