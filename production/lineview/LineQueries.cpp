@@ -1,5 +1,7 @@
 #include "production/lineview/LineQueries.h"
 
+#include "production/store/StoredRows.h"
+
 #include <algorithm>
 #include <charconv>
 #include <map>
@@ -9,89 +11,14 @@ namespace {
 
 using store::AsInteger;
 using store::AsText;
+using store::Integer;
+using store::kOperationColumns;
+using store::OperationsFrom;
+using store::Optional;
 using store::SqlParams;
 using store::SqlRow;
 using store::SqlValue;
-
-// The store's operation columns, in the order OperationFrom reads them.
-constexpr std::string_view kOperationColumns =
-    "id, recorded, station, host, user_name, version, operation, chip, source, source_sha256, image_bytes,"
-    " qvb_checksum, rom_checksum, flags, rolling_start, rolling_step, rolling_addresses, burner, burner_id,"
-    " firmware, outcome, message, packets, resends, ms, verified, block_id";
-constexpr std::size_t kOperationColumnCount = 27;
-
-int64_t Integer(const SqlRow& row, std::size_t column) {
-    return AsInteger(row.at(column)).value_or(0);
-}
-std::string Text(const SqlRow& row, std::size_t column) {
-    return AsText(row.at(column)).value_or("");
-}
-template <class T>
-std::optional<T> Optional(const SqlRow& row, std::size_t column) {
-    if (auto number = AsInteger(row.at(column))) return static_cast<T>(*number);
-    return std::nullopt;
-}
-
-std::vector<uint16_t> AddressesFrom(std::string_view text) {
-    std::vector<uint16_t> addresses;
-    while (!text.empty()) {
-        const std::size_t comma = text.find(',');
-        const std::string_view item = text.substr(0, comma);
-        unsigned value = 0;
-        if (std::from_chars(item.data(), item.data() + item.size(), value, 16).ec == std::errc{} &&
-            value <= 0xFFFF)
-            addresses.push_back(static_cast<uint16_t>(value));
-        if (comma == std::string_view::npos) break;
-        text.remove_prefix(comma + 1);
-    }
-    return addresses;
-}
-
-Result<store::StoredOperation> OperationFrom(const SqlRow& row) {
-    if (row.size() < kOperationColumnCount) return Error{"an operation row of the wrong shape"};
-    store::StoredOperation stored;
-    stored.id = Integer(row, 0);
-    AuditRecord& r = stored.record;
-    r.time = Text(row, 1);
-    stored.station = Text(row, 2);
-    r.host = Text(row, 3);
-    r.user = Text(row, 4);
-    r.version = Text(row, 5);
-    r.operation = Text(row, 6);
-    r.chip = Text(row, 7);
-    r.source = AsText(row.at(8));
-    r.sourceSha256 = AsText(row.at(9));
-    r.imageBytes = static_cast<std::size_t>(std::max<int64_t>(0, Integer(row, 10)));
-    r.qvbChecksum = Optional<uint16_t>(row, 11);
-    r.romChecksum = Optional<uint16_t>(row, 12);
-    r.flags = static_cast<uint8_t>(Integer(row, 13));
-    if (auto start = Optional<uint32_t>(row, 14))
-        r.rollingCode =
-            RollingCodeRecord{*start, Optional<uint32_t>(row, 15).value_or(0), AddressesFrom(Text(row, 16))};
-    r.burner = Text(row, 17);
-    r.burnerId = Optional<uint32_t>(row, 18);
-    r.firmware = AsText(row.at(19));
-    r.ok = Text(row, 20) == "ok";
-    r.message = Text(row, 21);
-    r.packets = static_cast<std::size_t>(std::max<int64_t>(0, Integer(row, 22)));
-    r.resends = static_cast<std::size_t>(std::max<int64_t>(0, Integer(row, 23)));
-    r.ms = Integer(row, 24);
-    if (auto verified = AsInteger(row.at(25))) r.verified = *verified != 0;
-    stored.blockId = AsInteger(row.at(26));
-    return stored;
-}
-
-Result<std::vector<store::StoredOperation>> OperationsFrom(Result<std::vector<SqlRow>> rows) {
-    if (!rows) return rows.error();
-    std::vector<store::StoredOperation> operations;
-    operations.reserve(rows->size());
-    for (const SqlRow& row : *rows) {
-        auto operation = OperationFrom(row);
-        if (!operation) return operation.error();
-        operations.push_back(std::move(*operation));
-    }
-    return operations;
-}
+using store::Text;
 
 // Builds a WHERE clause with numbered parameters, the same on both engines.
 class Conditions {

@@ -7,6 +7,7 @@
 
 #include "production/store/PostgresDatabase.h"
 #include "production/store/SqliteDatabase.h"
+#include "production/store/StoredRows.h"
 
 namespace tovrin::production::store {
 namespace {
@@ -33,6 +34,7 @@ const std::vector<Migration>& Migrations() {
              "BIGINT,"
              " reason TEXT NOT NULL, changed TEXT NOT NULL)",
              "CREATE INDEX serial_blocks_by_start ON serial_blocks (series, start_code)",
+             "CREATE INDEX serial_blocks_by_code ON serial_blocks (start_code)",
              "CREATE TABLE operations (id {id}, recorded TEXT NOT NULL, station TEXT NOT NULL, host TEXT NOT "
              "NULL,"
              " user_name TEXT NOT NULL, version TEXT NOT NULL, operation TEXT NOT NULL, chip TEXT NOT NULL,"
@@ -50,13 +52,6 @@ const std::vector<Migration>& Migrations() {
     return migrations;
 }
 
-constexpr std::string_view kBlockColumns =
-    "id, series, start_code, code_count, step, state, station, burner, burner_id, drawn, used, reason";
-constexpr std::string_view kOperationColumns =
-    "id, recorded, station, host, user_name, version, operation, chip, source, source_sha256, image_bytes,"
-    " qvb_checksum, rom_checksum, flags, rolling_start, rolling_step, rolling_addresses, burner, burner_id,"
-    " firmware, outcome, message, packets, resends, ms, verified, block_id";
-
 std::string WithRowId(std::string_view statement, std::string_view rowId) {
     std::string text(statement);
     for (std::size_t at; (at = text.find("{id}")) != std::string::npos;) text.replace(at, 4, rowId);
@@ -71,72 +66,12 @@ std::string AsUtf8(std::string_view text) {
     return nlohmann::json::parse(quoted).get<std::string>();
 }
 
-int64_t Integer(const SqlRow& row, std::size_t column) {
-    return AsInteger(row.at(column)).value_or(0);
-}
-std::string Text(const SqlRow& row, std::size_t column) {
-    return AsText(row.at(column)).value_or("");
-}
-template <class T>
-std::optional<T> Optional(const SqlRow& row, std::size_t column) {
-    if (auto number = AsInteger(row.at(column))) return static_cast<T>(*number);
-    return std::nullopt;
-}
 SqlValue OrNull(const std::optional<std::string>& text) {
     return text ? SqlValue(AsUtf8(*text)) : SqlValue(std::monostate{});
 }
 template <class T>
 SqlValue OrNull(const std::optional<T>& number) {
     return number ? SqlValue(static_cast<int64_t>(*number)) : SqlValue(std::monostate{});
-}
-
-Result<StoredBlock> BlockFrom(const SqlRow& row) {
-    if (row.size() < 12) return Error{"a block row of the wrong shape"};
-    StoredBlock block;
-    block.id = Integer(row, 0);
-    block.series = Text(row, 1);
-    const int64_t start = Integer(row, 2), count = Integer(row, 3), step = Integer(row, 4);
-    if (start < 0 || count < 1 || step < 1 || start >= kRollingCodeEnd || count >= kRollingCodeEnd ||
-        step >= kRollingCodeEnd || start + (count - 1) * step >= kRollingCodeEnd)
-        return Error{"block " + std::to_string(block.id) +
-                     " holds codes past the 32-bit end (edited by hand?)"};
-    block.start = static_cast<uint32_t>(start);
-    block.count = static_cast<uint32_t>(count);
-    block.step = static_cast<uint32_t>(step);
-    block.state = Text(row, 5);
-    block.station = Text(row, 6);
-    block.burner = Text(row, 7);
-    block.burnerId = Optional<uint32_t>(row, 8);
-    block.time = Text(row, 9);
-    block.used = Optional<uint32_t>(row, 10);
-    block.reason = Text(row, 11);
-    return block;
-}
-
-Result<std::vector<StoredBlock>> BlocksFrom(Result<std::vector<SqlRow>> rows) {
-    if (!rows) return rows.error();
-    std::vector<StoredBlock> blocks;
-    for (const SqlRow& row : *rows) {
-        auto block = BlockFrom(row);
-        if (!block) return block.error();
-        blocks.push_back(std::move(*block));
-    }
-    return blocks;
-}
-
-std::vector<uint16_t> AddressesFrom(std::string_view text) {
-    std::vector<uint16_t> addresses;
-    while (!text.empty()) {
-        const std::size_t comma = text.find(',');
-        const std::string_view item = text.substr(0, comma);
-        unsigned value = 0;
-        if (std::from_chars(item.data(), item.data() + item.size(), value, 16).ec == std::errc{} &&
-            value <= 0xFFFF)
-            addresses.push_back(static_cast<uint16_t>(value));
-        if (comma == std::string_view::npos) break;
-        text.remove_prefix(comma + 1);
-    }
-    return addresses;
 }
 
 std::string AddressesText(const std::vector<uint16_t>& addresses) {
@@ -148,39 +83,6 @@ std::string AddressesText(const std::vector<uint16_t>& addresses) {
         text += item;
     }
     return text;
-}
-
-StoredOperation OperationFrom(const SqlRow& row) {
-    StoredOperation stored;
-    stored.id = Integer(row, 0);
-    AuditRecord& r = stored.record;
-    r.time = Text(row, 1);
-    stored.station = Text(row, 2);
-    r.host = Text(row, 3);
-    r.user = Text(row, 4);
-    r.version = Text(row, 5);
-    r.operation = Text(row, 6);
-    r.chip = Text(row, 7);
-    r.source = AsText(row.at(8));
-    r.sourceSha256 = AsText(row.at(9));
-    r.imageBytes = static_cast<std::size_t>(std::max<int64_t>(0, Integer(row, 10)));
-    r.qvbChecksum = Optional<uint16_t>(row, 11);
-    r.romChecksum = Optional<uint16_t>(row, 12);
-    r.flags = static_cast<uint8_t>(Integer(row, 13));
-    if (auto start = Optional<uint32_t>(row, 14))
-        r.rollingCode =
-            RollingCodeRecord{*start, Optional<uint32_t>(row, 15).value_or(0), AddressesFrom(Text(row, 16))};
-    r.burner = Text(row, 17);
-    r.burnerId = Optional<uint32_t>(row, 18);
-    r.firmware = AsText(row.at(19));
-    r.ok = Text(row, 20) == "ok";
-    r.message = Text(row, 21);
-    r.packets = static_cast<std::size_t>(std::max<int64_t>(0, Integer(row, 22)));
-    r.resends = static_cast<std::size_t>(std::max<int64_t>(0, Integer(row, 23)));
-    r.ms = Integer(row, 24);
-    if (auto verified = AsInteger(row.at(25))) r.verified = *verified != 0;
-    stored.blockId = AsInteger(row.at(26));
-    return stored;
 }
 
 // Rolls back whatever the scope began unless it was committed.
@@ -494,7 +396,11 @@ Result<std::optional<Trace>> ProductionStore::TraceCode(uint32_t code,
                                      " FROM operations WHERE block_id = $1 ORDER BY id DESC LIMIT 1",
                                  {trace.block.id});
     if (!rows) return rows.error();
-    if (!rows->empty()) trace.operation = OperationFrom(rows->front());
+    if (!rows->empty()) {
+        auto operation = OperationFrom(rows->front());
+        if (!operation) return operation.error();
+        trace.operation = std::move(*operation);
+    }
     return std::optional<Trace>(std::move(trace));
 }
 
@@ -511,11 +417,7 @@ Result<std::vector<StoredOperation>> ProductionStore::Operations(const HistoryQu
     if (query.station) where("station = ", *query.station);
     params.emplace_back(static_cast<int64_t>(std::min<std::size_t>(query.limit, kMaxRowsPerQuery)));
     sql += " ORDER BY id DESC LIMIT $" + std::to_string(params.size());
-    auto rows = database_->Query(sql, params);
-    if (!rows) return rows.error();
-    std::vector<StoredOperation> operations;
-    for (const SqlRow& row : *rows) operations.push_back(OperationFrom(row));
-    return operations;
+    return OperationsFrom(database_->Query(sql, params));
 }
 
 Result<std::vector<StationYield>> ProductionStore::Yields(const std::optional<std::string>& since) {
@@ -560,9 +462,10 @@ Status ProductionStore::ForEachOperation(const std::function<void(const StoredOp
                                      {after, kPage});
         if (!rows) return rows.error();
         for (const SqlRow& row : *rows) {
-            StoredOperation operation = OperationFrom(row);
-            after = operation.id;
-            visit(operation);
+            auto operation = OperationFrom(row);
+            if (!operation) return operation.error();
+            after = operation->id;
+            visit(*operation);
         }
         if (static_cast<int64_t>(rows->size()) < kPage) return Status::Ok();
     }
