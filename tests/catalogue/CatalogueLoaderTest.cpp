@@ -124,9 +124,16 @@ std::string DefinitionWithModel(const std::vector<int>& itemsPerWord, const std:
     for (std::size_t d = 0; d < itemsPerWord.size(); ++d)
         text += "OptAddr" + std::to_string(d) + "=" + std::to_string(d) + "\nOptItems" + std::to_string(d) +
                 "=" + std::to_string(itemsPerWord[d]) + "\n";
-    for (std::size_t i = 0; i < valuesPerItem.size(); ++i)
+    std::size_t declared = 0;
+    for (int items : itemsPerWord) declared += static_cast<std::size_t>(items);
+    for (std::size_t i = 0; i < valuesPerItem.size(); ++i) {
         text +=
             "[Option0_Item" + std::to_string(i) + "]\nItemCount=" + std::to_string(valuesPerItem[i]) + "\n";
+        declared += static_cast<std::size_t>(valuesPerItem[i]);
+    }
+    // As many keys as items and values, so that only the bounds under test apply.
+    text += "[Padding]\n";
+    for (std::size_t k = 0; k < declared; ++k) text += "K" + std::to_string(k) + "=\n";
     return text;
 }
 
