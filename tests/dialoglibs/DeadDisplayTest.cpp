@@ -21,19 +21,11 @@ namespace {
 // Runs a host with every display variable unset but those given.
 ProcessResult RunHost(const char* host, const std::vector<std::string>& display, const std::string& keys,
                       const std::vector<std::string>& hostArguments) {
-    std::vector<std::string> arguments{"-u",
-                                       "DISPLAY",
-                                       "-u",
-                                       "WAYLAND_DISPLAY",
-                                       "-u",
-                                       "WAYLAND_SOCKET",
-                                       "-u",
-                                       "QT_QPA_PLATFORM",
-                                       "-u",
-                                       "XDG_SESSION_TYPE",
-                                       "-u",
-                                       "QT_QPA_PLATFORM_PLUGIN_PATH",
-                                       "LIBHOST_KEYS=" + keys};
+    std::vector<std::string> arguments;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
+                                 "XDG_SESSION_TYPE", "QT_QPA_PLATFORM_PLUGIN_PATH", "XDG_RUNTIME_DIR"})
+        arguments.insert(arguments.end(), {"-u", variable});
+    arguments.push_back("LIBHOST_KEYS=" + keys);
     arguments.insert(arguments.end(), display.begin(), display.end());
     arguments.push_back(host);
     arguments.insert(arguments.end(), hostArguments.begin(), hostArguments.end());
