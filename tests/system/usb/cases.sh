@@ -18,7 +18,7 @@ demo=$prog/demo.hex
 tester_uid=1000
 plugdev_gid=$(getent group plugdev | cut -d: -f3)
 # Every case in order; the window's case is last since it is the slowest.
-all_cases=(uhid enumeration download udev unplug gang bad-input)
+all_cases=(uhid enumeration download udev unplug gang bad-input window)
 case_limit_s=150
 
 fail() {
@@ -283,6 +283,53 @@ case_bad_input() {
   [ $status -ne 0 ] && [ $status -ne 124 ] || fail "a vanished node gave status $status"
   echo "$text" | grep -q . || fail "a vanished node failed without a word"
   echo "wrong report size: failed in ${elapsed} s with words; a vanished node: $text"
+}
+
+# The window, offscreen, sees the gadget go and come back: its connection
+# text, buttons and report follow within the bound, counted from the moment
+# the kernel removes or makes the hidraw node. The window probes once a
+# second after the previous probe ends, so the bound is that second plus
+# one probe and a repaint under emulation.
+window_bound_ms=1500
+case_window() {
+  local watch=$bin/system_presence_watch
+  [ -x "$watch" ] || skip "$watch is not built (the desktop parts are off)"
+  start_gadget GWIN dummy_udc.0
+  QT_QPA_PLATFORM=offscreen "$watch" "$prog" usb:GWIN 90 >"$work/watch.out" 2>"$work/watch.err" &
+  pids+=($!)
+  wait_line() { # PATTERN AFTER_MS: the time of the first such line after AFTER_MS
+    local until=$(($(date +%s) + $3)) t line
+    while [ "$(date +%s)" -le $until ]; do
+      while read -r t line; do
+        [ "$t" -ge "$2" ] && [[ $line =~ $1 ]] && { echo "$t"; return 0; }
+      done <"$work/watch.out"
+      sleep 0.05
+    done
+    return 1
+  }
+  local present='status=已连接.* download=0 checksum=1'
+  local absent='status=未连接 download=0 checksum=0 report=No Burner Connected!'
+  wait_line "$present" 0 60 >/dev/null || { cat "$work/watch.out" "$work/watch.err"; fail "the window never saw the burner"; }
+  sleep 1.5
+  local node unbound unplugged seen bound replugged back
+  node=$(node_of GWIN)
+  unbound=$(date +%s%3N)
+  "$gadget" unbind GWIN
+  while [ -e "$node" ]; do sleep 0.01; done
+  unplugged=$(date +%s%3N)
+  seen=$(wait_line "$absent" "$unplugged" 10) || { cat "$work/watch.out"; fail "the window did not notice the unplug in 10 s"; }
+  sleep 1.5
+  bound=$(date +%s%3N)
+  "$gadget" bind GWIN dummy_udc.0
+  until [ -e "$node" ]; do sleep 0.01; done
+  replugged=$(date +%s%3N)
+  back=$(wait_line "$present" "$replugged" 10) || { cat "$work/watch.out"; fail "the window did not notice the re-plug in 10 s"; }
+  cat "$work/watch.out"
+  local gone_ms=$((seen - unplugged)) back_ms=$((back - replugged))
+  echo "node gone $((unplugged - unbound)) ms after the unbind, back $((replugged - bound)) ms after the bind"
+  [ $gone_ms -le $window_bound_ms ] || fail "the window noticed the unplug after $gone_ms ms (bound $window_bound_ms)"
+  [ $back_ms -le $window_bound_ms ] || fail "the window noticed the re-plug after $back_ms ms (bound $window_bound_ms)"
+  echo "the window noticed the unplug $gone_ms ms and the re-plug $back_ms ms after the node changed"
 }
 
 # --- the runner --------------------------------------------------------------
