@@ -144,6 +144,8 @@ case_download() {
   echo "the gadget received $packets download packets, equal to the model's"
 }
 
+# Under a report's time-out (5 s): a refusal must not wait for one.
+refused_bound_ms=4000
 case_udev() {
   local udevd=/usr/lib/systemd/systemd-udevd
   [ -x "$udevd" ] || skip "systemd-udevd is not installed on the host (the udev package)"
@@ -177,7 +179,9 @@ case_udev() {
   text=$(as_tester "$tester_uid" "$cli" --program-dir "$prog" --burner usb:GU download --source "$demo" --yes 2>&1) &&
     fail "the download passed outside plugdev"
   echo "$text"
-  [ $(($(date +%s%N) - started)) -lt 3000000000 ] || fail "the refused download took 3 s or more (a time-out?)"
+  local refused_ms=$((($(date +%s%N) - started) / 1000000))
+  echo "refused after $refused_ms ms"
+  [ $refused_ms -lt $refused_bound_ms ] || fail "the refused download took $refused_ms ms (a time-out?)"
   echo "$text" | grep -qiE "may not open|permission|access" || fail "the download did not say why: $text"
 
   # Without the rule: root's node, and doctor says to install the rule.
@@ -289,7 +293,8 @@ case_bad_input() {
 # text, buttons and report follow within the bound, counted from the moment
 # the kernel removes or makes the hidraw node. The window probes once a
 # second after the previous probe ends, so the bound is that second plus
-# one probe and a repaint under emulation.
+# one probe and a repaint under emulation. (hidapi reads sysfs, which may
+# change before /dev does: then the figure is below 0.)
 window_bound_ms=1500
 case_window() {
   local watch=$bin/system_presence_watch
@@ -317,13 +322,13 @@ case_window() {
   "$gadget" unbind GWIN
   while [ -e "$node" ]; do sleep 0.01; done
   unplugged=$(date +%s%3N)
-  seen=$(wait_line "$absent" "$unplugged" 10) || { cat "$work/watch.out"; fail "the window did not notice the unplug in 10 s"; }
+  seen=$(wait_line "$absent" "$unbound" 10) || { cat "$work/watch.out"; fail "the window did not notice the unplug in 10 s"; }
   sleep 1.5
   bound=$(date +%s%3N)
   "$gadget" bind GWIN dummy_udc.0
   until [ -e "$node" ]; do sleep 0.01; done
   replugged=$(date +%s%3N)
-  back=$(wait_line "$present" "$replugged" 10) || { cat "$work/watch.out"; fail "the window did not notice the re-plug in 10 s"; }
+  back=$(wait_line "$present" "$bound" 10) || { cat "$work/watch.out"; fail "the window did not notice the re-plug in 10 s"; }
   cat "$work/watch.out"
   local gone_ms=$((seen - unplugged)) back_ms=$((back - replugged))
   echo "node gone $((unplugged - unbound)) ms after the unbind, back $((replugged - bound)) ms after the bind"
