@@ -29,7 +29,6 @@ skip() {
   echo "$*" >&2
   exit 77
 }
-log() { echo "== $*"; }
 
 # A program directory the cases may write in (the build tree is read-only here).
 make_program_dir() {
@@ -149,6 +148,7 @@ refused_bound_ms=4000
 case_udev() {
   local udevd=/usr/lib/systemd/systemd-udevd
   [ -x "$udevd" ] || skip "systemd-udevd is not installed on the host (the udev package)"
+  [ -n "$plugdev_gid" ] || skip "this machine has no plugdev group"
   echo "tester:x:$tester_uid:$tester_uid::/tmp/home-tester:/bin/sh" >>/etc/passwd
   echo "tester:x:$tester_uid:" >>/etc/group
   mkdir -p /tmp/home-tester && chown $tester_uid /tmp/home-tester
@@ -201,6 +201,7 @@ case_udev() {
   text=$(as_tester "$plugdev_gid" "$cli" --program-dir "$prog" --burner usb:GU download --source "$demo" --yes 2>&1) &&
     fail "the download passed without the rule"
   echo "$text" | grep -qiE "may not open|permission|access" || fail "the download did not say why: $text"
+  udevadm control --exit
   echo "plugdev 660 on gadget and uhid nodes; plugdev user downloads; outside it or without the rule doctor names the fix"
 }
 
