@@ -335,7 +335,7 @@ case_window() {
   echo "node gone $((unplugged - unbound)) ms after the unbind, back $((replugged - bound)) ms after the bind"
   [ $gone_ms -le $window_bound_ms ] || fail "the window noticed the unplug after $gone_ms ms (bound $window_bound_ms)"
   [ $back_ms -le $window_bound_ms ] || fail "the window noticed the re-plug after $back_ms ms (bound $window_bound_ms)"
-  echo "the window noticed the unplug $gone_ms ms and the re-plug $back_ms ms after the node changed"
+  echo "the window noticed the unplug $((seen - unbound)) ms after the unbind ($gone_ms ms after the node went), the re-plug $((back - bound)) ms after the bind ($back_ms ms after the node came)"
 }
 
 # --- the runner --------------------------------------------------------------
