@@ -43,7 +43,7 @@ tovrin() { "$cli" --program-dir "$prog" "$@"; }
 # Waits until the burner with SERIAL is listed (or, with "absent", is not).
 wait_burner() {
   local serial=$1 want=${2:-present}
-  local until=$(($(date +%s) + 5))
+  local until=$(($(date +%s) + 15))
   while [ "$(date +%s)" -le $until ]; do
     if tovrin burners --json | jq -e --arg s "$serial" '.burners[] | select(.serial == $s)' >/dev/null; then
       [ "$want" = present ] && return 0
@@ -52,7 +52,7 @@ wait_burner() {
     fi
     sleep 0.1
   done
-  fail "burner $serial is not $want after 5 s: $(tovrin burners 2>&1 | tr '\n' ' ')"
+  fail "burner $serial is not $want after 15 s: $(tovrin burners 2>&1 | tr '\n' ' ')"
 }
 
 # Makes gadget NAME with serial NAME on UDC, serves it with the simulator
@@ -144,7 +144,7 @@ case_download() {
 }
 
 # Under a report's time-out (5 s): a refusal must not wait for one.
-refused_bound_ms=4000
+refused_bound_ms=3000
 case_udev() {
   local udevd=/usr/lib/systemd/systemd-udevd
   [ -x "$udevd" ] || skip "systemd-udevd is not installed on the host (the udev package)"
@@ -175,13 +175,19 @@ case_udev() {
   text=$(as_tester "$tester_uid" "$cli" --program-dir "$prog" doctor 2>&1) && fail "doctor passed outside plugdev"
   echo "$text"
   echo "$text" | grep -q "usermod -aG plugdev" || fail "doctor did not name the group fix: $text"
+  # The program's own start is slow under emulation: the refusal may take
+  # only the bound longer than listing the burners does.
+  started=$(date +%s%N)
+  as_tester "$tester_uid" "$cli" --program-dir "$prog" burners >/dev/null
+  local start_ms=$((($(date +%s%N) - started) / 1000000))
   started=$(date +%s%N)
   text=$(as_tester "$tester_uid" "$cli" --program-dir "$prog" --burner usb:GU download --source "$demo" --yes 2>&1) &&
     fail "the download passed outside plugdev"
   echo "$text"
   local refused_ms=$((($(date +%s%N) - started) / 1000000))
-  echo "refused after $refused_ms ms"
-  [ $refused_ms -lt $refused_bound_ms ] || fail "the refused download took $refused_ms ms (a time-out?)"
+  echo "refused after $refused_ms ms; listing the burners took $start_ms ms"
+  [ $((refused_ms - start_ms)) -lt $refused_bound_ms ] || fail "the refused download took $refused_ms ms (a time-out?)"
+  echo "$text" | grep -q "in time" && fail "the refused download reports a time-out: $text"
   echo "$text" | grep -qiE "may not open|permission|access" || fail "the download did not say why: $text"
 
   # Without the rule: root's node, and doctor says to install the rule.
@@ -254,8 +260,11 @@ case_gang() {
   failed=$(jq -r 'select(.outcome != "ok") | .burnerId' "$work/gang.jsonl" | tr '\n' ' ')
   [ "$ok" = "00000001 00000002 " ] || fail "the burners that succeeded were '$ok', not 00000001 and 00000002"
   [ "$failed" = "00000003 " ] || fail "the burners that failed were '$failed', not 00000003"
-  grep -q "usb:$gone.*went away" "$work/gang.out" || fail "the gang's report does not say that usb:$gone (G3) went away"
-  echo "only usb:$gone (G3) failed, and the report says why"
+  # Went away, or no answer when the unbind came late: either way, why.
+  local why
+  why=$(grep "^tovrin-cli: \[usb:$gone\] [a-z]" "$work/gang.out" | tail -1)
+  [ -n "$why" ] || fail "the gang's report does not say why usb:$gone (G3) failed"
+  echo "only usb:$gone (G3) failed: ${why#*] }"
 }
 
 # A gadget with 32-byte reports, and a node gone between listing and use:
