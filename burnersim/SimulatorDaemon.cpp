@@ -1,5 +1,6 @@
 #include "burnersim/SimulatorDaemon.h"
 
+#include "platform/easypod/SocketTransport.h"
 #include "platform/system/UniqueFd.h"
 
 #include <poll.h>
@@ -134,6 +135,12 @@ Status ServeBurner(const DaemonOptions& options, easypod::HidTransport& device,
         if (device.Open(kBurner) != easypod::HidOpenStatus::Opened) {
             served = Served::DeviceGone;
             break;
+        }
+        // The host waits for this before it counts the burner as opened.
+        if (::send(host.get(), easypod::kDaemonGreeting.data(), easypod::kDaemonGreeting.size(),
+                   MSG_NOSIGNAL) < 0) {
+            device.Close();
+            continue;
         }
         served = Pump(host.get(), device, options, stop);
         device.Close();

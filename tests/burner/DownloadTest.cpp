@@ -383,8 +383,11 @@ TEST(MisbehavingBurnerTest, OnlyEveryPacketAcceptedOnceAndInOrderCountsAsDone) {
         const bool done = c.outcome == ExchangeOutcome::Completed;
         EXPECT_EQ(events.reports, done ? std::vector<std::string>{std::string(kDownloadSucceeded)}
                                        : std::vector<std::string>{});
-        if (done) EXPECT_EQ(outcome.resends, 1u);
-        if (!done) EXPECT_FALSE(outcome.reason.empty());
+        if (done) {
+            EXPECT_EQ(outcome.resends, 1u);
+        } else {
+            EXPECT_FALSE(outcome.reason.empty());
+        }
     }
 }
 
