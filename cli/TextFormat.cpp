@@ -40,14 +40,4 @@ std::string EscapedGbk(std::string_view gbk) {
     return Escaped(text::GbkToUtf8(gbk));
 }
 
-std::string WithLineFeeds(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        result += text[i];
-    }
-    return result;
-}
-
 }  // namespace tovrin::cli

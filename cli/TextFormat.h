@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/LineBreaks.h"
+
 namespace tovrin::cli {
 
 // Upper-case hexadecimal digits without separators ("0A1B").
@@ -23,7 +25,7 @@ std::string PadRight(std::string_view utf8, std::size_t width);
 std::string Escaped(std::string_view utf8);
 // The same for the system's own 8-bit (GBK) text, converted to UTF-8 first.
 std::string EscapedGbk(std::string_view gbk);
-// CR LF as LF, for printing the system's report texts on a terminal.
-std::string WithLineFeeds(std::string_view text);
+// CR LF (and a lone CR) as LF, for printing the system's report texts on a terminal.
+using text::WithLineFeeds;
 
 }  // namespace tovrin::cli
