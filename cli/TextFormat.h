@@ -15,6 +15,8 @@ std::string HexDigits(std::span<const uint8_t> bytes);
 std::string HexBytesSpaced(std::span<const uint8_t> bytes);
 // value as exactly `digits` (1 to 8) upper-case hexadecimal digits.
 std::string Hex(uint32_t value, int digits);
+// Characters (code points) of UTF-8 text.
+std::size_t CharacterCount(std::string_view utf8);
 // UTF-8 text padded with blanks to `width` characters.
 std::string PadRight(std::string_view utf8, std::size_t width);
 // Text that came from a file or a burner (names, option texts, firmware
