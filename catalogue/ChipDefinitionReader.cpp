@@ -36,7 +36,10 @@ std::string Numbered(std::string_view prefix, std::size_t n, std::string_view su
 class DefinitionBuilder {
 public:
     DefinitionBuilder(const profile::Profile& profile, std::string_view chipName)
-        : profile_(profile), chipName_(chipName) {}
+        : profile_(profile),
+          chipName_(chipName),
+          itemsLeft_(profile.KeyCount()),
+          valuesLeft_(profile.KeyCount()) {}
 
     Result<BuiltDefinition> Build() {
         const uint32_t size = profile_.GetInteger("ROM", "Size", 0);
@@ -91,9 +94,10 @@ private:
     Status ReadOptionWords(ChipDefinition& definition, HeaderSection& optionBlock) {
         const uint16_t declaredWords = Low16(profile_.GetInteger("Option", "OptWords", 0));
         const uint16_t start = Low16(profile_.GetInteger("Option", "OptStart", 0));
-        definition.optionWordCount = declaredWords;
+        const auto readWords = static_cast<uint16_t>(std::min<std::size_t>(declaredWords, kMaxOptionWords));
+        definition.optionWordCount = readWords;
 
-        for (std::size_t d = 0; d < declaredWords; ++d) {
+        for (std::size_t d = 0; d < readWords; ++d) {
             const uint16_t address = Low16(profile_.GetInteger("Option", Numbered("OptAddr", d), 0));
             const auto position = static_cast<uint16_t>(address - start);
             if (position >= kOptionWordPositions) {
@@ -103,7 +107,9 @@ private:
             OptionWord word;
             word.headerOffset = static_cast<uint16_t>(kOptionBlockOffset + position);
             word.initialValue = Low16(profile_.GetInteger("Option", Numbered("OptInitVal", d), 0));
-            word.declaredItemCount = Low8(profile_.GetInteger("Option", Numbered("OptItems", d), 0));
+            const uint8_t declaredItems = Low8(profile_.GetInteger("Option", Numbered("OptItems", d), 0));
+            word.declaredItemCount = static_cast<uint8_t>(std::min<std::size_t>(declaredItems, itemsLeft_));
+            itemsLeft_ -= word.declaredItemCount;
             optionBlock.bytes[position] = Low8(word.initialValue);
 
             for (std::size_t i = 0; i < word.declaredItemCount; ++i) {
@@ -133,7 +139,9 @@ private:
 
         const int32_t declaredValues = profile::ParseDecimalInteger(
             ChooseVariant(profile_.GetString(section, "ItemCount"), item.itemType));
-        const int32_t valueCount = std::min(declaredValues, kMaxValuesPerItem);
+        const auto valueCount = static_cast<int32_t>(
+            std::min<int64_t>({declaredValues, kMaxValuesPerItem, static_cast<int64_t>(valuesLeft_)}));
+        if (valueCount > 0) valuesLeft_ -= static_cast<std::size_t>(valueCount);
         for (int32_t v = 0; v < valueCount; ++v) {
             if (++valueTotal_ > kMaxOptionValuesPerDefinition)
                 return Error{"more than " + std::to_string(kMaxOptionValuesPerDefinition) + " option values"};
@@ -152,6 +160,8 @@ private:
     std::string_view chipName_;
     std::size_t itemCount_ = 0;
     std::size_t valueTotal_ = 0;
+    std::size_t itemsLeft_;   // of the key budget
+    std::size_t valuesLeft_;  // of the key budget
 };
 
 }  // namespace

@@ -17,6 +17,12 @@ inline constexpr int32_t kMaxValuesPerItem = 4096;  // further values are not re
 // Real chips declare a few dozen items and a few hundred values.
 inline constexpr std::size_t kMaxOptionItemsPerDefinition = 1024;
 inline constexpr std::size_t kMaxOptionValuesPerDefinition = 16384;
+// The option block has one byte per position: more words than that cannot
+// all be placed, so later declared words are not read.
+inline constexpr std::size_t kMaxOptionWords = kOptionWordPositions;
+// Beyond the bounds above, a definition builds no more items, and no more
+// values, than its text holds keys: each needs a key to say anything, and a
+// short file declaring large counts must not cost more than its size.
 
 // A chip's list values and its definition, built from the keys of its file.
 struct BuiltDefinition {
@@ -25,8 +31,8 @@ struct BuiltDefinition {
 };
 
 // Every missing key takes its default. Fails, with the reason, only for a
-// definition beyond the bounds above or one whose image would be larger
-// than kMaxImageByteCount.
+// definition beyond the item or value bounds above or one whose image would
+// be larger than kMaxImageByteCount.
 Result<BuiltDefinition> BuildChipDefinition(const profile::Profile& profile, std::string_view chipName);
 
 }  // namespace tovrin::catalogue

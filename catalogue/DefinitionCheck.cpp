@@ -40,7 +40,8 @@ struct AcceptedWord {
 
 class Checker {
 public:
-    Checker(const profile::Profile& keys, std::string_view chipName) : keys_(keys), chipName_(chipName) {}
+    Checker(const profile::Profile& keys, std::string_view chipName)
+        : keys_(keys), chipName_(chipName), itemsLeft_(keys.KeyCount()), valuesLeft_(keys.KeyCount()) {}
 
     std::vector<DefinitionFinding> Run() {
         CheckChipName();
@@ -82,7 +83,13 @@ private:
         const auto start = static_cast<uint16_t>(keys_.GetInteger("Option", "OptStart", 0));
         std::vector<AcceptedWord> words;
         std::map<uint16_t, std::size_t> taken;
-        for (std::size_t d = 0; d < declared; ++d) {
+        if (declared > kMaxOptionWords)
+            Warn("Option", "OptWords",
+                 std::to_string(declared) + " words declared; the option block holds " +
+                     std::to_string(kMaxOptionWords) + ", words from OptAddr" +
+                     std::to_string(kMaxOptionWords) + " on are not read");
+        const std::size_t readWords = std::min<std::size_t>(declared, kMaxOptionWords);
+        for (std::size_t d = 0; d < readWords; ++d) {
             const std::string key = Numbered("OptAddr", d);
             const auto position = static_cast<uint16_t>(keys_.GetInteger("Option", key, 0) - start);
             if (position >= kOptionWordPositions) {
@@ -104,8 +111,12 @@ private:
                          "; the configuration dialog reads and writes it as header byte " +
                          std::to_string(kOptionBlockOffset + words.size()) + ", the loader puts it at " +
                          std::to_string(kOptionBlockOffset + position));
-            words.push_back(
-                {d, position, static_cast<uint8_t>(keys_.GetInteger("Option", Numbered("OptItems", d), 0))});
+            const std::string itemsKey = Numbered("OptItems", d);
+            const auto declaredItems = static_cast<uint8_t>(keys_.GetInteger("Option", itemsKey, 0));
+            const auto readItems = static_cast<uint8_t>(std::min<std::size_t>(declaredItems, itemsLeft_));
+            itemsLeft_ -= readItems;
+            if (readItems < declaredItems) WarnBeyondKeys("Option", itemsKey, "items", readItems);
+            words.push_back({d, position, readItems});
         }
         return words;
     }
@@ -160,9 +171,20 @@ private:
         if (values > kMaxValuesPerItem)
             Warn(section, "ItemCount",
                  "values beyond the first " + std::to_string(kMaxValuesPerItem) + " are not read");
-        const int32_t read = std::min(values, kMaxValuesPerItem);
+        int32_t read = std::min(values, kMaxValuesPerItem);
+        if (read > 0 && static_cast<std::size_t>(read) > valuesLeft_) {
+            WarnBeyondKeys(section, "ItemCount", "values", valuesLeft_);
+            read = static_cast<int32_t>(valuesLeft_);
+        }
+        if (read > 0) valuesLeft_ -= static_cast<std::size_t>(read);
         for (int32_t v = 0; v < read; ++v) CheckValue(section, static_cast<std::size_t>(v), item, kind);
         return kind;
+    }
+
+    void WarnBeyondKeys(std::string section, std::string key, std::string_view what, std::size_t read) {
+        Warn(std::move(section), std::move(key),
+             "declares more " + std::string(what) + " than the file holds keys (" +
+                 std::to_string(keys_.KeyCount()) + "); only " + std::to_string(read) + " are read");
     }
 
     void CheckBits(const std::string& section, const OptionItem& item, OptionItemKind kind) {
@@ -233,6 +255,8 @@ private:
 
     const profile::Profile& keys_;
     std::string_view chipName_;
+    std::size_t itemsLeft_;  // of the key budget the loader applies
+    std::size_t valuesLeft_;
     std::vector<DefinitionFinding> findings_;
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "catalogue/Des.h"
+#include "platform/text/GbkText.h"
 #include "platform/text/HexDigits.h"
 #include "platform/text/HexText.h"
 
@@ -36,6 +37,10 @@ std::size_t RoundUpToBlock(std::size_t n) {
 }  // namespace
 
 bool IsPlainDefinition(std::span<const uint8_t> fileBytes) {
+    // A plain file written as UTF-8 starts with the mark; its text is converted when read.
+    const std::string_view start(reinterpret_cast<const char*>(fileBytes.data()), fileBytes.size());
+    if (text::StartsWithUtf8ByteOrderMark(start))
+        fileBytes = fileBytes.subspan(text::kUtf8ByteOrderMark.size());
     return fileBytes.size() >= kPlainDefinitionMarker.size() &&
            std::equal(kPlainDefinitionMarker.begin(), kPlainDefinitionMarker.end(), fileBytes.begin(),
                       [](char marker, uint8_t byte) { return static_cast<uint8_t>(marker) == byte; });

@@ -13,7 +13,8 @@ namespace tovrin::catalogue {
 // Every definition file is enciphered with this one key.
 inline constexpr std::string_view kDefinitionKey = "tirk2957";
 
-// A file that starts with these bytes (case-sensitive) is plain INI text.
+// A file that starts with these bytes (case-sensitive), or with the UTF-8
+// byte-order mark and these bytes, is plain INI text.
 inline constexpr std::string_view kPlainDefinitionMarker = "[General]";
 
 // Longest enciphered file in hexadecimal characters (16384 bytes of

@@ -119,7 +119,7 @@ uint16_t DecodeField(const OptionItem& item, uint8_t optionByte) {
 OptionDialogLayout BuildOptionDialog(const ChipDefinition& definition, std::string_view chipNameGbk,
                                      std::span<const uint8_t> optionBytes) {
     OptionDialogLayout layout;
-    layout.caption = text::GbkToUtf8(chipNameGbk);
+    layout.caption = text::FileNameToUtf8(chipNameGbk);  // the file's title
     const std::size_t words = ComposedWordCount(definition);
     for (std::size_t w = 0; w < words; ++w) {
         const OptionWord& word = definition.optionWords[w];

@@ -48,7 +48,7 @@ void ListChips(CliContext& context, bool json) {
         ordered_json chips = ordered_json::array();
         for (const ChipListEntry& entry : entries) {
             ChipDefinition definition = load.catalogue.DefinitionOrEmpty(entry.name);
-            chips.push_back({{"name", text::GbkToUtf8(entry.name)},
+            chips.push_back({{"name", text::FileNameToUtf8(entry.name)},
                              {"imageByteCount", entry.imageByteCount},
                              {"bitWidth", entry.bitWidth},
                              {"optionWordCount", definition.optionWordCount},
@@ -69,13 +69,13 @@ void ListChips(CliContext& context, bool json) {
         ChipDefinition definition = load.catalogue.DefinitionOrEmpty(entry.name);
         char line[160];
         std::snprintf(line, sizeof line, "%c%2zu  ", load.initialSelection == position ? '*' : ' ', position);
-        context.out << line << PadRight(EscapedGbk(entry.name), 7);
+        context.out << line << PadRight(Escaped(text::FileNameToUtf8(entry.name)), 7);
         std::snprintf(line, sizeof line, "  %14u  %8d  %15u  %16u\n", entry.imageByteCount, entry.bitWidth,
                       definition.optionWordCount, definition.visibleItemCount);
         context.out << line;
     }
     context.out << "selected: " << *load.initialSelection << " ("
-                << EscapedGbk(entries[*load.initialSelection].name) << ")\n";
+                << Escaped(text::FileNameToUtf8(entries[*load.initialSelection].name)) << ")\n";
 }
 
 ordered_json DefinitionJson(const ChipListEntry& entry, const ChipDefinition& definition) {
@@ -103,7 +103,7 @@ ordered_json DefinitionJson(const ChipListEntry& entry, const ChipDefinition& de
                          {"declaredItemCount", word.declaredItemCount},
                          {"items", items}});
     }
-    return {{"name", text::GbkToUtf8(entry.name)},
+    return {{"name", text::FileNameToUtf8(entry.name)},
             {"imageByteCount", entry.imageByteCount},
             {"bitWidth", entry.bitWidth},
             {"visibleItemCount", definition.visibleItemCount},
@@ -113,7 +113,7 @@ ordered_json DefinitionJson(const ChipListEntry& entry, const ChipDefinition& de
 }
 
 void PrintDefinition(std::ostream& out, const ChipListEntry& entry, const ChipDefinition& definition) {
-    out << EscapedGbk(entry.name) << "\n"
+    out << Escaped(text::FileNameToUtf8(entry.name)) << "\n"
         << "  imageByteCount " << entry.imageByteCount << ", bitWidth " << entry.bitWidth
         << ", optionWordCount " << definition.optionWordCount << ", visibleItemCount "
         << definition.visibleItemCount << "\n";

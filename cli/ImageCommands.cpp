@@ -57,7 +57,7 @@ void BuildImage(CliContext& context, const ImageOptions& options) {
     const auto& header = workbench.WorkingHeader();
     const std::string reportText = WithLineFeeds(report.statusText);
     if (options.json) {
-        ordered_json result = {{"chip", text::GbkToUtf8(workbench.SelectedChipName())},
+        ordered_json result = {{"chip", text::FileNameToUtf8(workbench.SelectedChipName())},
                                {"imageByteCount", workbench.ImageByteCount()},
                                {"sourceIsHex", workbench.SourceIsHex()},
                                {"romChecksum", workbench.RomChecksumText()},
@@ -68,7 +68,7 @@ void BuildImage(CliContext& context, const ImageOptions& options) {
         context.out << result.dump(2) << "\n";
         return;
     }
-    context.out << "chip: " << EscapedGbk(workbench.SelectedChipName()) << "\n"
+    context.out << "chip: " << Escaped(text::FileNameToUtf8(workbench.SelectedChipName())) << "\n"
                 << "imageByteCount: " << workbench.ImageByteCount() << "\n"
                 << "header byte 7: 0x" << Hex(header[image::header::kFlags], 2) << "\n"
                 << "校验和(ROM): " << workbench.RomChecksumText() << "\n"
@@ -108,7 +108,7 @@ void ShowProjectInfo(CliContext& context, const std::string& path, bool json) {
     std::string addresses[4];
     for (int i = 0; i < 4; ++i) addresses[i] = Hex(h.addresses[static_cast<std::size_t>(i)], 4);
     if (json) {
-        ordered_json result = {{"chip", text::GbkToUtf8(h.chipName)},
+        ordered_json result = {{"chip", text::FileNameToUtf8(h.chipName)},
                                {"fileByteCount", bytes->size()},
                                {"flags", FlagsJson(h)},
                                {"flagsByte", Hex(h.flags, 2)},
@@ -127,7 +127,7 @@ void ShowProjectInfo(CliContext& context, const std::string& path, bool json) {
         context.out << result.dump(2) << "\n";
     } else {
         auto yesNo = [](bool b) { return b ? "on" : "off"; };
-        context.out << "chip: " << EscapedGbk(h.chipName) << "\n"
+        context.out << "chip: " << Escaped(text::FileNameToUtf8(h.chipName)) << "\n"
                     << "file bytes: " << bytes->size() << "\n"
                     << "flags: 0x" << Hex(h.flags, 2) << " (verify " << yesNo(h.verify) << ", program "
                     << yesNo(h.program) << ", blank check " << yesNo(h.blankCheck) << ", rolling code "

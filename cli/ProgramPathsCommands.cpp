@@ -37,7 +37,7 @@ void PrintPaths(CliContext& context, bool json) {
                                {"state", State(use.path)},
                                {"why", use.what}});
         ordered_json hidden = ordered_json::array();
-        for (const fs::path& path : load.hidden) hidden.push_back(text::GbkToUtf8(path.string()));
+        for (const fs::path& path : load.hidden) hidden.push_back(text::FileNameToUtf8(path.string()));
         context.out << ordered_json{{"layout", LayoutName(context.paths.Layout())},
                                     {"paths", entries},
                                     {"hidden", hidden}}
@@ -50,7 +50,7 @@ void PrintPaths(CliContext& context, bool json) {
         context.out << (use.written ? "write " : "read  ") << use.path.string() << " (" << State(use.path)
                     << ")\n      " << use.what << "\n";
     for (const fs::path& path : load.hidden)
-        context.out << "hidden " << text::GbkToUtf8(path.string())
+        context.out << "hidden " << text::FileNameToUtf8(path.string())
                     << "\n      by your file of the same chip name\n";
 }
 

@@ -6,13 +6,14 @@
 
 #include "platform/system/ProgramFiles.h"
 #include "platform/text/AsciiCase.h"
+#include "platform/text/GbkText.h"
 
 namespace tovrin::devicesel {
 namespace {
 
 constexpr std::string_view kDefinitionExtension = ".dev";
 constexpr std::string_view kNoPreselection = "VB27";
-constexpr std::size_t kPrefixCharacters = 4;
+constexpr std::size_t kPrefixBytes = 4;  // of the title's GBK form
 
 }  // namespace
 
@@ -43,7 +44,13 @@ std::size_t PreselectedEntry(const std::vector<std::string>& titles, std::string
 }
 
 std::string ResultFromTitle(std::string_view title) {
-    return title.size() <= kPrefixCharacters ? std::string() : std::string(title.substr(kPrefixCharacters));
+    // The prefix was counted in the system's 8-bit GBK, where a Chinese
+    // character takes two bytes; a title that is not UTF-8 is GBK already.
+    const bool utf8 = text::IsValidUtf8(title);
+    const std::string gbk = utf8 ? text::Utf8ToGbk(title) : std::string(title);
+    if (gbk.size() <= kPrefixBytes) return {};
+    const std::string_view rest = std::string_view(gbk).substr(kPrefixBytes);
+    return utf8 ? text::GbkToUtf8(rest) : std::string(rest);
 }
 
 void CopyResult(std::string_view result, char* out) {

@@ -19,7 +19,9 @@ std::vector<std::string> ListDeviceTitles(const std::filesystem::path& baseDirec
 // name, else entry 0. An empty name or "VB27" always gives entry 0.
 std::size_t PreselectedEntry(const std::vector<std::string>& titles, std::string_view preselected);
 
-// What OK hands back: the title without its first four characters.
+// What OK hands back: the title without its first four 8-bit characters,
+// measured in its GBK form ("芯片Q3L88" gives "Q3L88"), in the title's own
+// encoding.
 std::string ResultFromTitle(std::string_view title);
 
 // Copies the result with its terminator, cut to the caller's kPathBufferBytes.

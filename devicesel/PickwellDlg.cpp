@@ -18,7 +18,7 @@ CDevicePage::CDevicePage(std::filesystem::path baseDirectory, std::string presel
 void CDevicePage::OnInitDialog() {
     titles_ = ListDeviceTitles(baseDirectory_);
     for (const std::string& title : titles_)
-        ComboAdd(kDeviceListId, QString::fromStdString(text::GbkToUtf8(title)));
+        ComboAdd(kDeviceListId, QString::fromStdString(text::FileNameToUtf8(title)));
     if (!titles_.empty())
         SetComboSelection(kDeviceListId, static_cast<int>(PreselectedEntry(titles_, preselected_)));
 }

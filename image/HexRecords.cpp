@@ -1,6 +1,7 @@
 #include "image/HexRecords.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "catalogue/ChipDefinition.h"
@@ -38,6 +39,39 @@ std::size_t FindHexDigit(std::string_view text, std::size_t from) {
     return std::string_view::npos;
 }
 
+// Text between records that the parser skips without harm.
+bool IsSeparator(char c) {
+    return c == ':' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+// Counts the lines on which skipped text held more than separators, each once.
+class NonRecordLines {
+public:
+    explicit NonRecordLines(std::string_view text) : text_(text) {}
+
+    void Skipped(std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (!IsSeparator(text_[i])) At(i);
+        }
+    }
+    void At(std::size_t i) {
+        if (i < countedUntil_) return;
+        ++count_;
+        countedUntil_ = std::min(text_.find('\n', i), text_.size());
+    }
+    std::size_t Count() const { return count_; }
+
+private:
+    std::string_view text_;
+    std::size_t count_ = 0;
+    std::size_t countedUntil_ = 0;  // end of the line counted last
+};
+
+constexpr const char* kCutShortWarning = "警告: 有 %zu 条记录不完整(被截断)!";
+constexpr const char* kNonRecordWarning = "警告: 有 %zu 行不是HEX记录，已跳过!";
+constexpr const char* kNoEndOfFileWarning = "警告: 没有文件结束记录(类型01)，文件可能不完整!";
+constexpr const char* kNoDataWarning = "警告: 没有数据记录，代码区未写入任何数据!";
+
 // The bytes of a well-formed record, its checksum included, sum to 0 mod 256.
 bool ChecksumHolds(std::string_view record) {
     unsigned sum = 0;
@@ -56,26 +90,43 @@ HexParseSummary StoreHexRecords(std::string_view text, std::span<uint8_t> image)
     // Image bytes whose value an address record wrote; made on the first one.
     std::vector<bool> fromAddressRecord;
     bool extendedBase = false;  // the latest type 02 or 04 named a non-zero base
+    NonRecordLines nonRecord(text);
+    bool endOfFile = false;
+    bool stopped = false;  // ended at a record the parse cannot go past
     std::size_t pos = 0;
     while (text.size() - pos >= kMinRecordRemainder) {
         const std::size_t start = FindHexDigit(text, pos);
         if (start == std::string_view::npos) break;
-        if (text.size() - start < kRecordPrefixChars) break;
+        nonRecord.Skipped(pos, start);
+        if (text.size() - start < kRecordPrefixChars) {
+            ++summary.cutShortRecords;
+            stopped = true;
+            break;
+        }
 
         const int count = FieldValue(text.substr(start, 2));
         const int address = FieldValue(text.substr(start + 2, 4));
         const int type = FieldValue(text.substr(start + 6, 2));
-        if (address < 0 || type == kEndOfFileType) break;
-        pos = start + kRecordPrefixChars;
-        if (pos == text.size()) break;
-        if (count < 0) break;
-
-        const std::size_t dataChars = 2 * static_cast<std::size_t>(count);
-        if (text.size() - pos < dataChars + 2) break;
-        const char* data = text.data() + pos;
-        if (!ChecksumHolds(text.substr(start, kRecordPrefixChars + dataChars + 2))) {
-            ++summary.badChecksumRecords;
+        if (address >= 0 && type == kEndOfFileType) {
+            endOfFile = true;
+            break;
         }
+        stopped = true;
+        if (address < 0 || count < 0) {
+            nonRecord.At(start);
+            break;
+        }
+        pos = start + kRecordPrefixChars;
+        const std::size_t dataChars = 2 * static_cast<std::size_t>(count);
+        if (text.size() - pos < dataChars + 2) {
+            ++summary.cutShortRecords;
+            break;
+        }
+        stopped = false;
+        const std::string_view record = text.substr(start, kRecordPrefixChars + dataChars + 2);
+        const char* data = text.data() + pos;
+        if (!ChecksumHolds(record)) ++summary.badChecksumRecords;
+        if (record.find_first_of("\r\n") != std::string_view::npos) ++summary.cutShortRecords;
         pos += dataChars + 2;
 
         const bool addressRecord = type >= kFirstAddressType && type <= kLastAddressType;
@@ -97,9 +148,33 @@ HexParseSummary StoreHexRecords(std::string_view text, std::span<uint8_t> image)
         }
         ++summary.dataRecords;
     }
+    if (!endOfFile && !stopped) {
+        // What is left is too short for a record: the start of one, or text.
+        const std::size_t digit = FindHexDigit(text, pos);
+        nonRecord.Skipped(pos, digit == std::string_view::npos ? text.size() : digit);
+        if (digit != std::string_view::npos) ++summary.cutShortRecords;
+    }
+    summary.nonRecordLines = nonRecord.Count();
+    summary.endOfFileMissing = !endOfFile;
+    summary.noDataRecords = summary.dataRecords == 0;
     summary.addressRecordBytes =
         static_cast<std::size_t>(std::count(fromAddressRecord.begin(), fromAddressRecord.end(), true));
     return summary;
+}
+
+std::vector<std::string> IncompleteFileWarnings(const HexParseSummary& summary) {
+    std::vector<std::string> warnings;
+    auto add = [&warnings](const char* format, std::size_t count) {
+        if (count == 0) return;
+        char text[160];
+        std::snprintf(text, sizeof text, format, count);
+        warnings.emplace_back(text);
+    };
+    add(kCutShortWarning, summary.cutShortRecords);
+    add(kNonRecordWarning, summary.nonRecordLines);
+    if (summary.endOfFileMissing) warnings.emplace_back(kNoEndOfFileWarning);
+    if (summary.noDataRecords) warnings.emplace_back(kNoDataWarning);
+    return warnings;
 }
 
 }  // namespace tovrin::image

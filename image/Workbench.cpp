@@ -42,7 +42,7 @@ constexpr const char* kExtendedAddressWarning =
     "警告: 有 %zu 个字节属于扩展地址(64K以上)，已按低16位地址写入代码区!";
 
 std::vector<std::string> HexWarnings(const HexParseSummary& summary) {
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings = IncompleteFileWarnings(summary);
     auto add = [&warnings](const char* format, std::size_t count) {
         if (count == 0) return;
         char text[160];
@@ -249,6 +249,7 @@ bool Workbench::LoadSourceBytes(std::span<const uint8_t> fileBytes) {
 bool Workbench::LoadHex(std::span<const uint8_t> fileBytes) {
     sourceIsHex_ = true;
     if (fileBytes.empty()) {
+        hexSummary_ = StoreHexRecords({}, image_);  // stores nothing; says what is missing
         Report(kZeroLengthText);
         return true;
     }

@@ -93,8 +93,8 @@ void CConfigBitsDlg::accept() {
     values_ = ComposeValues(description, values_, choices);
     if (variant_ == Variant::Ryl) {
         addresses_ = ReadWordAddresses(ini, variant_, values_.size());
-        fileOptionWords_ =
-            static_cast<uint16_t>(ini.GetInt(TraitsOf(variant_).mainSection, "OptionWords", 0));
+        // The count the dialog used, not the file's text: -3 reads as 0 words.
+        fileOptionWords_ = static_cast<uint16_t>(ReadWordCount(ini, variant_));
     }
     Dialog::accept();
 }

@@ -20,7 +20,7 @@ AuditRecord MakeAuditRecord(const OperationFacts& facts, const GangMember& membe
     record.user = UserName();
     record.version = TOVRIN_VERSION;
     record.operation = facts.operation;
-    record.chip = text::GbkToUtf8(facts.chip);
+    record.chip = text::FileNameToUtf8(facts.chip);
     record.source = facts.source;
     record.sourceSha256 = facts.sourceSha256;
     record.imageBytes = image.size();

@@ -88,7 +88,7 @@ int RunUnattended(CVerantDlg& window, const StartOptions& options) {
     window.EnsureCatalogueLoaded();
     if (options.source) window.OpenSource(*options.source);
     if (options.download) {
-        if (!window.Link().BurnerPresent()) {
+        if (!window.Link().Present()) {
             std::cerr << "tovrin: --download: no burner answers\n";
             return kExitFailed;
         }
@@ -164,17 +164,13 @@ int CVerantApp::Run(const StartOptions& options) {
 
     const easypod::BurnerBackendTable table =
         burnersim::MakeBurnerBackendTable(usbBackend_, burnersim::SimulatorSettings{});
-    const auto targets = easypod::SelectBurners(easypod::BurnerSelectorText(options.burner), table);
-    if (!targets) {
-        std::cerr << "tovrin: --burner: " << targets.error().message << "\n";
+    const auto target =
+        easypod::SelectSoleBurner(easypod::BurnerSelectorText(options.burner), table, "the window");
+    if (!target) {
+        std::cerr << "tovrin: --burner: " << target.error().message << "\n";
         return kExitUsage;
     }
-    if (targets->size() != 1) {
-        std::cerr << "tovrin: --burner: the window talks to one burner, and " << targets->size()
-                  << " are chosen\n";
-        return kExitUsage;
-    }
-    auto backend = easypod::OpenBurner(targets->front(), table);
+    auto backend = easypod::OpenBurner(*target, table);
     if (!backend) {
         std::cerr << "tovrin: " << backend.error().message << "\n";
         return kExitFailed;

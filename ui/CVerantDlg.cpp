@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <iostream>
 
-#include "burner/BurnerCommands.h"
-#include "burner/SettingsControls.h"
+#include "burner/DownloadPreparation.h"
 #include "image/ControlIds.h"
 #include "image/RollingCodeControls.h"
 #include "platform/dialog/CHexEdit.h"
 #include "platform/dialog/TextConversion.h"
+#include "platform/text/GbkText.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CDlgBuf.h"
 #include "ui/CDlgOpt.h"
@@ -53,6 +53,18 @@ void RememberSelectedChip(const ProgramPaths& paths, std::string_view chipName) 
         std::cerr << "tovrin: cannot remember the selected chip: " << written.error().message << "\n";
 }
 
+// The download's questions through the window's prompts.
+class PromptAsker final : public burner::QuestionAsker {
+public:
+    explicit PromptAsker(dialog::PromptService& prompts) : prompts_(prompts) {}
+    bool Ask(image::Question kind, std::string_view text) override {
+        return prompts_.Ask(static_cast<int>(kind), text);
+    }
+
+private:
+    dialog::PromptService& prompts_;
+};
+
 }  // namespace
 
 CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
@@ -65,7 +77,7 @@ CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
     probeTimer_.setObjectName(QStringLiteral("timer1"));
     connect(&probeTimer_, &QTimer::timeout, this, [this] {
         EnsureCatalogueLoaded();
-        if (link_) link_->OnTimer(control::kProbeTimerId);
+        if (link_) ProbeAndShow();
     });
     connect(PushButton(control::kSelectFileButton), &QPushButton::clicked, this, &CVerantDlg::OnSelectFile);
     connect(Combo(control::kChipList), &QComboBox::activated, this, &CVerantDlg::OnChipChange);
@@ -119,8 +131,7 @@ void CVerantDlg::OnInitDialog() {
     HexEdit(control::kStep)->SetDigitCount(image::HexField::kLongDigits);
     HexEdit(control::kStep)->SetText(kInitialStepText);
 
-    link_ = std::make_unique<burner::BurnerLink>(transport_, events_, [this] { return InputsForLink(); });
-
+    link_ = std::make_unique<burner::BurnerLink>(transport_, events_);
 }
 
 // Deciphering hundreds of definitions takes longer than building and painting
@@ -164,21 +175,63 @@ void CVerantDlg::EnsureCatalogueLoaded() {
     StateToControls();
     ApplyRollingCodeStates();
     // Device-interface notifications are not needed: the probe alone decides presence.
-    link_->ProbeBurner();
+    ProbeAndShow();
 }
 
-burner::LinkInputs CVerantDlg::InputsForLink() {
-    if (!workbench_) return {};
-    // The link works on its own copy, so that nothing the window does while
-    // packets go out can change what they carry.
-    burner::LinkInputs inputs = burner::LinkInputsFrom(*workbench_);
-    sentImage_.assign(inputs.image.begin(), inputs.image.end());
-    sentPattern_.assign(inputs.testPattern.begin(), inputs.testPattern.end());
-    sentPattern2_.assign(inputs.testPattern2.begin(), inputs.testPattern2.end());
-    inputs.image = sentImage_;
-    inputs.testPattern = sentPattern_;
-    inputs.testPattern2 = sentPattern2_;
-    return inputs;
+void CVerantDlg::OnProbeTimer() {
+    EnsureCatalogueLoaded();
+    ProbeAndShow();
+}
+
+void CVerantDlg::ProbeAndShow() {
+    ShowPresence(link_->ProbeNow());
+}
+
+// Every probe refreshes the connection text and the firmware list; a change
+// of presence also sets the burner buttons and gives the settings back.
+void CVerantDlg::ShowPresence(const burner::Presence& presence) {
+    if (presence.present) {
+        if (presence.changed && presence.firmware)
+            ComboAdd(control::kFirmwareVersionList, dialog::FromUtf8(text::GbkToUtf8(*presence.firmware)));
+        SetComboSelection(control::kFirmwareVersionList, 0);
+        const bool showId = presence.changed && presence.burnerId;
+        SetControlText(control::kConnectionText,
+                       dialog::FromUtf8(showId ? burner::FormatConnectedWithId(*presence.burnerId)
+                                               : std::string(burner::kConnectedText)));
+        EnableControl(control::kDownloadButton, workbench_ && workbench_->SourceLoaded());
+        EnableControl(control::kChipChecksumButton, true);
+        return;
+    }
+    ComboReset(control::kFirmwareVersionList);
+    if (!presence.changed) return;
+    SetControlText(control::kConnectionText, dialog::FromUtf8(burner::kNotConnectedText));
+    EnableControl(control::kDownloadButton, false);
+    EnableControl(control::kChipChecksumButton, false);
+    ReenableSettingsControls();
+    downloadActive_ = false;
+}
+
+void CVerantDlg::ReenableSettingsControls() {
+    if (!workbench_) return;
+    const auto& controls = workbench_->Controls();
+    const burner::SettingsControlStates settings = burner::ReenabledSettingsControls(burner::SettingsRulesFor(
+        workbench_->PatternAllowsTest(), controls.rollingCodeEnabled, workbench_->SelectedChipName()));
+    ApplySettingsStates(settings);
+}
+
+void CVerantDlg::DownloadEnded(const burner::DownloadOutcome& outcome) {
+    // A burner that could not be opened leaves the download marked active
+    // and its controls disabled until the probe sees the burner again.
+    if (outcome.outcome == burner::ExchangeOutcome::NotConnected) return;
+    downloadActive_ = false;
+    if (outcome.Succeeded()) {
+        EnableControl(control::kDownloadButton, true);
+        ReenableSettingsControls();
+        return;
+    }
+    if (progress_) progress_->hide();
+    if (!outcome.notice.empty()) prompts_.Notify(outcome.notice);
+    EnableControl(control::kDownloadButton, true);
 }
 
 void CVerantDlg::ReportStatus(std::string_view text) {
@@ -278,12 +331,9 @@ void CVerantDlg::OpenSource(const std::filesystem::path& path) {
         return;
     }
     if (report.messageBoxText) prompts_.Notify(*report.messageBoxText);
-    EnableControl(control::kDownloadButton, link_->BurnerPresent());
+    EnableControl(control::kDownloadButton, link_->Present());
     ApplyLoadStates();
-    const auto& controls = workbench_->Controls();
-    const burner::SettingsControlStates settings = burner::ReenabledSettingsControls(burner::SettingsRulesFor(
-        workbench_->PatternAllowsTest(), controls.rollingCodeEnabled, workbench_->SelectedChipName()));
-    ApplySettingsStates(settings);
+    ReenableSettingsControls();
     StateToControls();
 }
 
@@ -306,27 +356,40 @@ void CVerantDlg::accept() {
 
 void CVerantDlg::OnDownload() {
     EnsureCatalogueLoaded();
-    if (!workbench_ || transferRunning_ || link_->DownloadActive() ||
-        !IsControlEnabled(control::kDownloadButton))
+    if (!workbench_ || transferRunning_ || downloadActive_ || !IsControlEnabled(control::kDownloadButton))
         return;
     ControlsToState();
     transferRunning_ = true;
-    burner::RunDownloadCommand(*workbench_, *link_, events_);
+    PromptAsker asker(prompts_);
+    const burner::PreparedDownload prepared =
+        burner::PrepareDownload(*workbench_, asker, [this] { ShowHeaderTexts(); });
+    if (prepared.result == burner::Preparation::NoChip) prompts_.Notify(prepared.reason);
+    if (prepared.job) {
+        EnableControl(control::kDownloadButton, false);
+        ApplySettingsStates(burner::DisabledSettingsControls());
+        downloadActive_ = true;
+        probeTimer_.stop();
+        (void)link_->Download(*prepared.job);
+        probeTimer_.start(control::kProbeTimerPeriodMs);
+    }
     transferRunning_ = false;
     ShowHeaderTexts();
 }
 
 void CVerantDlg::OnChipChecksum() {
     EnsureCatalogueLoaded();
-    if (!workbench_ || link_->DownloadActive()) return;
+    if (!workbench_ || downloadActive_) return;
     ControlsToState();
-    burner::RunChipChecksumCommand(*workbench_, *link_);
+    workbench_->BuildHeader();
+    probeTimer_.stop();
+    (void)link_->ReadChipChecksum();
+    probeTimer_.start(control::kProbeTimerPeriodMs);
     ShowHeaderTexts();
 }
 
 void CVerantDlg::OnRollingCodeEnable() {
     EnsureCatalogueLoaded();
-    if (link_->DownloadActive()) return;
+    if (downloadActive_) return;
     ControlsToState();
     ApplyRollingCodeStates();
     StateToControls();
@@ -334,7 +397,7 @@ void CVerantDlg::OnRollingCodeEnable() {
 
 void CVerantDlg::OnAddressCount() {
     EnsureCatalogueLoaded();
-    if (link_->DownloadActive()) return;
+    if (downloadActive_) return;
     ControlsToState();
     ApplyRollingCodeStates();
     StateToControls();
@@ -342,7 +405,7 @@ void CVerantDlg::OnAddressCount() {
 
 void CVerantDlg::OnSecondaryDialog(const std::function<void()>& open) {
     EnsureCatalogueLoaded();
-    if (link_->DownloadActive()) return;
+    if (downloadActive_) return;
     ControlsToState();
     workbench_->BuildHeader();
     ShowHeaderTexts();

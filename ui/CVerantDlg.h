@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "burner/BurnerLink.h"
+#include "burner/SettingsControls.h"
 #include "catalogue/CatalogueLoader.h"
 #include "image/StatusLog.h"
 #include "image/Workbench.h"
@@ -63,8 +64,13 @@ public:
     void OpenSource(const std::filesystem::path& path);
     // A report in the StatusLog (edit 1005), with its time-stamp line.
     void ReportStatus(std::string_view text);
-    // Enabled states the link computed for the programming-settings controls.
+    // Enabled states computed for the programming-settings controls.
     void ApplySettingsStates(std::span<const burner::ControlEnabling> states);
+    // Timer 1: one presence probe, shown.
+    void OnProbeTimer();
+    // How the download the link ran ended, shown.
+    void DownloadEnded(const burner::DownloadOutcome& outcome);
+    bool DownloadActive() const { return downloadActive_; }
 
     // The catalogue loads on another thread once the window is first shown;
     // whatever needs it earlier waits for it here, so the steps after the
@@ -134,12 +140,14 @@ private:
     void ShowHeaderTexts();
     void ApplyRollingCodeStates();
     void ApplyLoadStates();
-    burner::LinkInputs InputsForLink();
+    void ProbeAndShow();
+    void ShowPresence(const burner::Presence& presence);
+    void ReenableSettingsControls();
 
     dialog::PromptService& prompts_;
     ProgramPaths paths_;
     ResponsiveTransport transport_;
-    DialogBurnerEvents events_;
+    DialogLinkEvents events_;
     catalogue::CatalogueLoad load_;
     std::unique_ptr<image::Workbench> workbench_;
     std::unique_ptr<burner::BurnerLink> link_;
@@ -148,10 +156,7 @@ private:
     CProgress* progress_ = nullptr;
     QMenu* systemMenu_ = nullptr;
     bool transferRunning_ = false;
-    // What the link sends, copied at the start of each exchange.
-    std::vector<uint8_t> sentImage_;
-    std::vector<uint8_t> sentPattern_;
-    std::vector<uint8_t> sentPattern2_;
+    bool downloadActive_ = false;
     bool catalogueLoaded_ = false;
     // Last, so that it is joined before anything else goes.
     std::future<catalogue::CatalogueLoad> pendingLoad_;

@@ -1,31 +1,19 @@
 #pragma once
 
-#include "burner/BurnerEvents.h"
+#include "burner/LinkEvents.h"
 
 namespace tovrin::ui {
 
 class CVerantDlg;
 
 // The burner link as it shows itself in the main window.
-class DialogBurnerEvents final : public burner::BurnerEvents {
+class DialogLinkEvents final : public burner::LinkEvents {
 public:
-    explicit DialogBurnerEvents(CVerantDlg& dialog) : dialog_(dialog) {}
+    explicit DialogLinkEvents(CVerantDlg& dialog) : dialog_(dialog) {}
 
-    void ReportStatus(std::string_view text) override;
-    void AddFirmwareVersion(std::string_view text) override;
-    void SelectFirmwareVersion(int index) override;
-    void ClearFirmwareVersions() override;
-    void SetConnectionText(std::string_view text) override;
-    void ShowProgress() override;
-    void HideProgress() override;
-    void SetProgressTotal(int total) override;
-    void SetProgressPosition(int position) override;
-    void ShowMessage(std::string_view text) override;
-    bool AskYesNo(image::Question kind, std::string_view question) override;
-    void EnableButton(int id, bool enabled) override;
-    void SetSettingsControls(std::span<const burner::ControlEnabling> states) override;
-    void StopTimer(int timerId) override;
-    void StartTimer(int timerId, int periodMs) override;
+    void Progress(std::size_t done, std::size_t total) override;
+    void Report(std::string_view text) override;
+    void DownloadEnded(const burner::DownloadOutcome& outcome) override;
 
 private:
     CVerantDlg& dialog_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "burner/BurnerLink.h"
+#include "burner/DownloadPreparation.h"
 #include "burner/RecordingEvents.h"
 #include "burnersim/BurnerFirmware.h"
 #include "burnersim/SimulatorTransport.h"
@@ -130,11 +131,9 @@ void LinkDownload(benchmark::State& state) {
     window.Initialize();
     window.OpenSource(samples / "demo.hex");
     tovrin::burner::RecordingEvents events;
-    tovrin::burner::BurnerLink link(transport, events,
-                                    [&window] { return tovrin::burner::LinkInputsFrom(window.Workbench()); });
+    tovrin::burner::BurnerLink link(transport, events);
     for (auto _ : state) {
-        link.SetDownloadActive(true);
-        link.ExecuteBurnerCommand(tovrin::burner::CMD_DOWNLOAD);
+        (void)link.Download(tovrin::burner::JobFromWorkbench(window.Workbench()));
     }
 }
 BENCHMARK(LinkDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -17,8 +17,16 @@ void Require(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-void CheckShape(const BuiltDefinition& built) {
+void CheckShape(const BuiltDefinition& built, std::size_t keys) {
     const ChipDefinition& d = built.definition;
+    // No more words than the option block holds, no more items or values than keys.
+    Require(d.optionWords.size() <= kMaxOptionWords);
+    std::size_t items = 0, values = 0;
+    for (const OptionWord& word : d.optionWords) {
+        items += word.items.size();
+        for (const OptionItem& item : word.items) values += item.values.size();
+    }
+    Require(items <= keys && values <= keys);
     Require(built.entry.imageByteCount <= kMaxImageByteCount);
     Require(built.entry.imageByteCount >= kImageHeaderByteCount && built.entry.imageByteCount % 2 == 0);
 
@@ -57,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(again == plaintext);
     }
 
-    const auto built = BuildChipDefinition(tovrin::profile::Profile::FromText(plaintext), "FUZZ");
-    if (built.ok()) CheckShape(*built);
+    const auto profile = tovrin::profile::Profile::FromText(plaintext);
+    const auto built = BuildChipDefinition(profile, "FUZZ");
+    if (built.ok()) CheckShape(*built, profile.KeyCount());
     return 0;
 }

@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::Require(image.size() == 96);
     fuzzing::Require(std::all_of(image.begin(), image.begin() + 80, [](uint8_t b) { return b == 0xEE; }));
     fuzzing::Require(summary.badChecksumRecords <= summary.dataRecords);
+    // A file with no data is never taken for a whole one.
+    fuzzing::Require(summary.noDataRecords == (summary.dataRecords == 0));
+    fuzzing::Require(summary.dataRecords > 0 || !IncompleteFileWarnings(summary).empty());
 
     Workbench bench(fuzzing::FuzzProgramDirectory(), fuzzing::FuzzCatalogue());
     const std::size_t chip = size > 0 ? data[0] % fuzzing::FuzzCatalogue().Size() : 0;

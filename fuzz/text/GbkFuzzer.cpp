@@ -21,8 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string shown = tovrin::text::GbkToUtf8(input);
     if (!tovrin::text::IsValidUtf8(shown)) __builtin_trap();
     if (shown.size() > kMaxUtf8BytesPerInputByte * input.size()) __builtin_trap();
-    // Text that is UTF-8 already passes unchanged.
-    if (tovrin::text::IsValidUtf8(input) && shown != input) __builtin_trap();
+    // A file name that is UTF-8 already passes unchanged; any other is shown as GBK.
+    const std::string name = tovrin::text::FileNameToUtf8(input);
+    if (!tovrin::text::IsValidUtf8(name)) __builtin_trap();
+    if (tovrin::text::IsValidUtf8(input) && name != input) __builtin_trap();
+    // A whole file converts to GBK that reads back as valid UTF-8.
+    if (!tovrin::text::IsValidUtf8(tovrin::text::GbkToUtf8(tovrin::text::FileTextToGbk(input))))
+        __builtin_trap();
 
     // Every character becomes at most as many GBK bytes as it had in UTF-8,
     // or one '?'; so the result is never longer than what went in.

@@ -6,6 +6,7 @@
 
 #include "platform/system/FileIo.h"
 #include "platform/text/AsciiCase.h"
+#include "platform/text/GbkText.h"
 #include "platform/text/HexDigits.h"
 
 namespace tovrin::profile {
@@ -105,6 +106,8 @@ int32_t ParseDecimalInteger(std::string_view text) {
 
 Profile Profile::FromText(std::string_view text) {
     if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) text = text.substr(0, zero);
+    // Values are GBK whatever file they come from; the converted text has no mark.
+    if (text::StartsWithUtf8ByteOrderMark(text)) return FromText(text::FileTextToGbk(text));
 
     Profile profile;
     profile.text_ = std::string(text);

@@ -25,7 +25,9 @@ int32_t ParseDecimalInteger(std::string_view text);
 
 // An INI text parsed once, answered by section and key with the Windows
 // profile rules (names without regard to case, first match wins, only the
-// first section of a name counts). Texts are bytes: nothing is decoded.
+// first section of a name counts). Texts are bytes: nothing is decoded,
+// except that a text starting with the UTF-8 byte-order mark is converted to
+// GBK as a whole first, so that every value is the system's GBK.
 class Profile {
 public:
     Profile() = default;  // an empty profile: every lookup gives its default
@@ -41,6 +43,8 @@ public:
     // A missing key, or one whose value is empty, gives the default.
     uint32_t GetInteger(std::string_view section, std::string_view key, uint32_t defaultValue) const;
     bool HasKey(std::string_view section, std::string_view key) const;
+    // Distinct (section, key) pairs the text holds: what it can say at most.
+    std::size_t KeyCount() const { return entries_.size(); }
 
 private:
     // Places in the text; offsets rather than views, so that copies and

@@ -26,17 +26,31 @@ std::string Variable(const char* name) {
     return value ? value : "";
 }
 
-// The XDG rule: an unset, empty or relative value means the default.
+bool IsAbsolute(const std::string& folder) {
+    return !folder.empty() && folder.front() == '/';
+}
+
+// The XDG rule: a relative folder counts as unset. Notes a set one it drops.
+std::string Usable(std::string_view name, const std::string& value, std::vector<std::string>& ignored) {
+    if (value.empty() || IsAbsolute(value)) return value;
+    ignored.push_back(std::string(name) + "=\"" + value + "\"");
+    return {};
+}
+
+// An unset value means the default under home.
 fs::path XdgFolder(const std::string& value, const std::string& home, std::string_view fallback) {
-    if (!value.empty() && value.front() == '/') return value;
+    if (!value.empty()) return value;
     if (home.empty()) return {};
     return fs::path(home) / fallback;
 }
+
+constexpr std::string_view kIgnoredNote = "; ignored, not an absolute folder: ";
 
 }  // namespace
 
 PathEnvironment PathEnvironment::FromProcess() {
     PathEnvironment environment{Variable("HOME"), Variable("XDG_DATA_HOME"), Variable("XDG_STATE_HOME")};
+    environment.home = Usable("HOME", environment.home, environment.ignored);
     if (environment.home.empty()) {
         // A service or su without -l may run with no HOME; the password file still knows it.
         if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
@@ -55,8 +69,13 @@ ProgramPaths::ProgramPaths(fs::path programDirectory, ProgramLayout layout)
 ProgramPaths ProgramPaths::Installed(const fs::path& shareFolder, const PathEnvironment& environment) {
     ProgramPaths paths;
     paths.layout_ = ProgramLayout::Installed;
-    const fs::path dataHome = XdgFolder(environment.dataHome, environment.home, ".local/share");
-    const fs::path stateHome = XdgFolder(environment.stateHome, environment.home, ".local/state");
+    paths.ignoredVariables_ = environment.ignored;
+    std::vector<std::string>& ignored = paths.ignoredVariables_;
+    const std::string home = Usable("HOME", environment.home, ignored);
+    const fs::path dataHome =
+        XdgFolder(Usable("XDG_DATA_HOME", environment.dataHome, ignored), home, ".local/share");
+    const fs::path stateHome =
+        XdgFolder(Usable("XDG_STATE_HOME", environment.stateHome, ignored), home, ".local/state");
     if (!dataHome.empty()) {
         paths.deviceFolders_.push_back(dataHome / kInstalledFolderName / kDeviceFolderName);
         paths.patternFolders_.push_back(dataHome / kInstalledFolderName / kPatternsFolderName);
@@ -108,23 +127,28 @@ Status ProgramPaths::WriteLastSelection(std::string_view chipName) const {
 }
 
 std::vector<ProgramPathUse> ProgramPaths::Uses() const {
+    // Said wherever the user's own folders are named.
+    std::string ignored;
+    for (const std::string& variable : ignoredVariables_)
+        ignored += (ignored.empty() ? std::string(kIgnoredNote) : std::string(", ")) + variable;
+
     std::vector<ProgramPathUse> uses;
     const bool layered = deviceFolders_.size() > 1;
     for (std::size_t i = 0; i < deviceFolders_.size(); ++i) {
         const bool yours = layered && i + 1 < deviceFolders_.size();
-        uses.push_back({yours ? "your chip definitions (*.dev), taking precedence by name"
+        uses.push_back({yours ? "your chip definitions (*.dev), taking precedence by name" + ignored
                               : (layered ? "shipped chip definitions (*.dev)" : "chip definitions (*.dev)"),
                         deviceFolders_[i]});
     }
     for (std::size_t i = 0; i < patternFolders_.size(); ++i) {
         const bool yours = layered && i + 1 < patternFolders_.size();
         uses.push_back(
-            {yours ? "your test patterns (*.pat, *.pat2), taking precedence by name"
+            {yours ? "your test patterns (*.pat, *.pat2), taking precedence by name" + ignored
                    : (layered ? "shipped test patterns (*.pat, *.pat2)" : "test patterns (*.pat, *.pat2)"),
              patternFolders_[i]});
     }
     uses.push_back({"the window caption (first line)", versionFile_});
-    uses.push_back({"the chip selected at the next start", lastSelectionFile_, true});
+    uses.push_back({"the chip selected at the next start" + ignored, lastSelectionFile_, true});
     return uses;
 }
 

@@ -14,7 +14,11 @@ struct PathEnvironment {
     std::string home;       // HOME
     std::string dataHome;   // XDG_DATA_HOME
     std::string stateHome;  // XDG_STATE_HOME
+    // Variables already set aside as relative, as NAME="value".
+    std::vector<std::string> ignored{};
 
+    // A relative HOME counts as unset, as the XDG rules treat relative
+    // folders: the password file's home is taken instead.
     static PathEnvironment FromProcess();
 };
 
@@ -65,7 +69,11 @@ public:
     // Writes LastSelChip.TXT; an installed program first creates its state folder.
     Status WriteLastSelection(std::string_view chipName) const;
 
+    // Each use names the variables it ignored: a relative folder could put
+    // the user's files under whatever folder the program runs in.
     std::vector<ProgramPathUse> Uses() const;
+    // HOME, XDG_DATA_HOME or XDG_STATE_HOME set to a relative folder, as NAME="value".
+    const std::vector<std::string>& IgnoredVariables() const { return ignoredVariables_; }
 
 private:
     ProgramPaths() = default;
@@ -75,6 +83,7 @@ private:
     std::vector<std::filesystem::path> patternFolders_;
     std::filesystem::path versionFile_;
     std::filesystem::path lastSelectionFile_;
+    std::vector<std::string> ignoredVariables_;
 };
 
 std::string_view LayoutName(ProgramLayout layout);

@@ -123,8 +123,25 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
-std::string GbkToUtf8(std::string_view gbk) {
-    if (IsValidUtf8(gbk)) return std::string(gbk);
+namespace {
+
+// Keeps the well-formed sequences of bytes and turns every broken one into U+FFFD.
+std::string SanitisedUtf8(std::string_view bytes) {
+    std::string utf8;
+    utf8.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const Utf8Scan scan = ScanUtf8(bytes);
+        if (scan.length > 0) {
+            utf8.append(bytes.substr(0, scan.length));
+        } else {
+            utf8 += kReplacementCharacter;
+        }
+        bytes.remove_prefix(scan.length + scan.faulty);
+    }
+    return utf8;
+}
+
+std::string DecodeGbk(std::string_view gbk) {
     Converter converter("UTF-8", "GB18030");
     if (!converter.ok()) {
         // Without the converter only ASCII can be shown faithfully.
@@ -142,6 +159,26 @@ std::string GbkToUtf8(std::string_view gbk) {
         output += kReplacementCharacter;
         return std::size_t{1};
     });
+}
+
+}  // namespace
+
+bool StartsWithUtf8ByteOrderMark(std::string_view text) {
+    return text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark;
+}
+
+std::string GbkToUtf8(std::string_view gbk) {
+    if (StartsWithUtf8ByteOrderMark(gbk)) return SanitisedUtf8(gbk.substr(kUtf8ByteOrderMark.size()));
+    return DecodeGbk(gbk);
+}
+
+std::string FileTextToGbk(std::string_view fileText) {
+    if (!StartsWithUtf8ByteOrderMark(fileText)) return std::string(fileText);
+    return Utf8ToGbk(fileText.substr(kUtf8ByteOrderMark.size()));
+}
+
+std::string FileNameToUtf8(std::string_view name) {
+    return IsValidUtf8(name) ? std::string(name) : DecodeGbk(name);
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "catalogue/EncipheredText.h"
+#include "catalogue/OptionRows.h"
 #include "platform/system/ReadLimits.h"
+#include "platform/text/GbkText.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDirectory.h"
 
@@ -124,9 +126,16 @@ std::string DefinitionWithModel(const std::vector<int>& itemsPerWord, const std:
     for (std::size_t d = 0; d < itemsPerWord.size(); ++d)
         text += "OptAddr" + std::to_string(d) + "=" + std::to_string(d) + "\nOptItems" + std::to_string(d) +
                 "=" + std::to_string(itemsPerWord[d]) + "\n";
-    for (std::size_t i = 0; i < valuesPerItem.size(); ++i)
+    std::size_t declared = 0;
+    for (int items : itemsPerWord) declared += static_cast<std::size_t>(items);
+    for (std::size_t i = 0; i < valuesPerItem.size(); ++i) {
         text +=
             "[Option0_Item" + std::to_string(i) + "]\nItemCount=" + std::to_string(valuesPerItem[i]) + "\n";
+        declared += static_cast<std::size_t>(valuesPerItem[i]);
+    }
+    // As many keys as items and values, so that only the bounds under test apply.
+    text += "[Padding]\n";
+    for (std::size_t k = 0; k < declared; ++k) text += "K" + std::to_string(k) + "=\n";
     return text;
 }
 
@@ -250,6 +259,55 @@ TEST(CatalogueLoaderTest, AFileThisUserMayNotReadIsNamedWithItsReason) {
                load.unreadable.size() == 1 && load.unreadable[0].fileName == "SHUT.dev" &&
                load.unreadable[0].reason == "is not readable (permission denied)";
     }));
+}
+
+// Files of any size are read only up to what their kind needs: sparse
+// files of 4 GiB cost nothing to make, and would take all memory if read.
+TEST(CatalogueLoaderTest, HugeFilesAreReadOnlyToTheirCaps) {
+    constexpr std::uintmax_t kHuge = std::uintmax_t{4} << 30;
+    ProgramDirectory program;
+    program.Definition("AB.dev", "");
+    program.Definition("XY.dev", "");
+    program.Definition("PLAIN.dev", "[General]\n[ROM]\nSize=8\n");
+    program.Definition("CIPHER.dev", "0123456789ABCDEF");
+    program.LastSelection("XY\n");
+    for (const auto& file : {program.Device() / "PLAIN.dev", program.Device() / "CIPHER.dev",
+                             program.Device().parent_path() / "LastSelChip.TXT"})
+        std::filesystem::resize_file(file, kHuge);
+
+    const CatalogueLoad load = program.Load();
+    EXPECT_THAT(Names(load), ElementsAre("AB", "CIPHER", "XY"));
+    ASSERT_THAT(SkippedFiles(load), ElementsAre("PLAIN.dev"));
+    EXPECT_THAT(load.skipped[0].reason, HasSubstr("larger than"));
+    ASSERT_TRUE(load.initialSelection.has_value());
+    EXPECT_EQ(load.catalogue.Entries()[*load.initialSelection].name, "XY");
+}
+
+// "模式" in GBK (C4 A3 CA BD) is also well-formed UTF-8 ("ģʽ"): the file's
+// texts are GBK all the same, unless the file starts with the UTF-8 mark.
+TEST(CatalogueLoaderTest, OptionNamesAreGbkUnlessTheFileIsMarkedUtf8) {
+    const std::string body =
+        "[Option]\nOptWords=1\nOptItems0=2\n[Option0_Item0]\nName=模式\nItemCount=1\nItem0_Name=高速\n"
+        "Item0_Val=0\n[Option0_Item1]\nName=高速\nBitStart=1\nBitEnd=1\nItemCount=1\nItem0_Name=模式\nItem0_"
+        "Val=1\n";
+    ProgramDirectory program;
+    program.Definition("GBK.dev", "[General]\n" + text::Utf8ToGbk(body));
+    program.EncipheredDefinition("CIPHER.dev", "[General]\n" + text::Utf8ToGbk(body));
+    program.Definition("UTF8.dev", "\xEF\xBB\xBF[General]\n" + body);
+    const CatalogueLoad load = program.Load();
+    ASSERT_THAT(Names(load), ElementsAre("CIPHER", "GBK", "UTF8"));
+    for (const char* name : {"CIPHER", "GBK", "UTF8"}) {
+        SCOPED_TRACE(name);
+        const ChipDefinition* definition = load.catalogue.Find(name);
+        ASSERT_NE(definition, nullptr);
+        EXPECT_EQ(definition->optionWords[0].items[0].name, "\xC4\xA3\xCA\xBD");  // held as GBK
+        const OptionDialogLayout layout = BuildOptionDialog(*definition, name, {});
+        ASSERT_EQ(layout.rows.size(), 2u);
+        EXPECT_EQ(layout.rows[0].label, "模式");
+        EXPECT_THAT(layout.rows[0].choices, ElementsAre("高速"));
+        EXPECT_EQ(layout.rows[1].label, "高速");
+        EXPECT_THAT(layout.rows[1].choices, ElementsAre("模式"));
+    }
 }
 
 TEST(CatalogueLoaderTest, InitialSelectionFollowsLastSelChip) {

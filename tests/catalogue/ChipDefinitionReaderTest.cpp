@@ -253,26 +253,85 @@ TEST(ChipDefinitionReaderTest, InitialBytesComeFromSectionValAndStopAtTheHeaderE
     EXPECT_THAT(SectionBytes(Build(many), 64), ElementsAreArray(first16));
 }
 
+// n keys that say nothing, so that a count is bounded by its own cap rather
+// than by the keys the text holds.
+std::string PaddingKeys(std::size_t n) {
+    std::string text = "[Padding]\n";
+    for (std::size_t i = 0; i < n; ++i) text += "K" + std::to_string(i) + "=\n";
+    return text;
+}
+
+std::size_t ItemTotal(const ChipDefinition& definition) {
+    std::size_t items = 0;
+    for (const OptionWord& word : definition.optionWords) items += word.items.size();
+    return items;
+}
+
 TEST(ChipDefinitionReaderTest, HostileCountsAreBounded) {
     // A count of a billion values reads no more than the bound.
-    const BuiltDefinition huge =
-        Build("[Option]\nOptWords=1\nOptItems0=1\n[Option0_Item0]\nItemCount=1000000000\n");
+    const std::string billion = "[Option]\nOptWords=1\nOptItems0=1\n[Option0_Item0]\nItemCount=1000000000\n";
+    const BuiltDefinition huge = Build(billion + PaddingKeys(5000));
     ASSERT_EQ(huge.definition.optionWords.size(), 1u);
     EXPECT_EQ(huge.definition.optionWords[0].items[0].values.size(),
               static_cast<std::size_t>(kMaxValuesPerItem));
 
     // Items over all words past the bound refuse the definition.
-    std::string items = "[Option]\nOptWords=300\n";
-    for (int d = 0; d < 300; ++d) items += "OptItems" + std::to_string(d) + "=255\n";
-    const auto tooManyItems = BuildChipDefinition(profile::Profile::FromText(items), "T");
+    std::string items = "[Option]\nOptWords=16\n";
+    for (int d = 0; d < 16; ++d) items += "OptItems" + std::to_string(d) + "=255\n";
+    const auto tooManyItems = BuildChipDefinition(profile::Profile::FromText(items + PaddingKeys(2000)), "T");
     ASSERT_FALSE(tooManyItems.ok());
     EXPECT_THAT(tooManyItems.error().message, HasSubstr("items"));
 
     std::string values = "[Option]\nOptWords=1\nOptItems0=20\n";
     for (int i = 0; i < 20; ++i) values += "[Option0_Item" + std::to_string(i) + "]\nItemCount=4096\n";
-    const auto tooManyValues = BuildChipDefinition(profile::Profile::FromText(values), "T");
+    const auto tooManyValues =
+        BuildChipDefinition(profile::Profile::FromText(values + PaddingKeys(20000)), "T");
     ASSERT_FALSE(tooManyValues.ok());
     EXPECT_THAT(tooManyValues.error().message, HasSubstr("values"));
+}
+
+// A short text declaring large counts costs no more than its size: the
+// option block bounds the words, the keys the text holds bound the items
+// and values, and nothing is refused.
+TEST(ChipDefinitionReaderTest, ShortTextsCannotAmplify) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t words;
+        std::size_t items;
+        std::size_t values;
+    };
+    const std::string billion = "[Option]\nOptWords=1\nOptItems0=1\n[Option0_Item0]\nItemCount=1000000000\n";
+    std::string manyWords = "[Option]\nOptWords=300\n";
+    for (int d = 0; d < 300; ++d) manyWords += "OptItems" + std::to_string(d) + "=255\n";
+    std::string manyValues = "[Option]\nOptWords=1\nOptItems0=20\n";
+    for (int i = 0; i < 20; ++i) manyValues += "[Option0_Item" + std::to_string(i) + "]\nItemCount=4096\n";
+    const Case cases[] = {
+        {"OptWords=65535 in a short file", "[General]\nChipID=1\n[Option]\nOptWords=65535\nOptStart=0\n", 16,
+         0, 0},
+        {"all words dropped", "[Option]\nOptWords=65535\nOptStart=1\n", 0, 0, 0},
+        {"a billion values", billion, 1, 1, 3},
+        // 301 keys: 16 words read, the first 301 items of their 16 * 255.
+        {"255 items for 300 words", manyWords, 16, 301, 0},
+        {"4096 values for 20 items", manyValues, 1, 20, 22},
+        {"real keys are all read",
+         "[Option]\nOptWords=1\nOptItems0=1\n[Option0_Item0]\nItemCount=2\n"
+         "Item0_Name=a\nItem0_Val=0\nItem1_Name=b\nItem1_Val=1\n",
+         1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        const BuiltDefinition built = Build(c.text);
+        const ChipDefinition& definition = built.definition;
+        EXPECT_EQ(definition.optionWords.size(), c.words) << c.what;
+        EXPECT_EQ(definition.optionWordCount, c.words) << c.what;
+        EXPECT_EQ(ItemTotal(definition), c.items) << c.what;
+        std::size_t values = 0;
+        for (const OptionWord& word : definition.optionWords) {
+            EXPECT_EQ(word.declaredItemCount, word.items.size()) << c.what;
+            for (const OptionItem& item : word.items) values += item.values.size();
+        }
+        EXPECT_EQ(values, c.values) << c.what;
+    }
 }
 
 TEST(DefinitionKeyTextTest, ChooseVariant) {

@@ -90,8 +90,26 @@ TEST(DefinitionCheck, ACleanDefinitionHasNoFindings) {
     EXPECT_TRUE(CheckDefinition(profile::Profile::FromText(text), "Q3L88").empty());
 }
 
+TEST(DefinitionCheck, CountsBeyondTheBlockOrTheKeysAreReported) {
+    const auto words = CheckDefinition(profile::Profile::FromText("[Option]\nOptWords=65535\n"), "T");
+    const DefinitionFinding* capped = FindingAt(words, "Option", "OptWords");
+    ASSERT_NE(capped, nullptr);
+    EXPECT_THAT(capped->message, HasSubstr("words from OptAddr16 on are not read"));
+
+    const auto items = CheckDefinition(
+        profile::Profile::FromText("[Option]\nOptWords=1\nOptItems0=200\n[Option0_Item0]\nItemCount=4000\n"),
+        "T");
+    const DefinitionFinding* fewItems = FindingAt(items, "Option", "OptItems0");
+    ASSERT_NE(fewItems, nullptr);
+    EXPECT_THAT(fewItems->message, HasSubstr("more items than the file holds keys (3); only 3 are read"));
+    const DefinitionFinding* fewValues = FindingAt(items, "Option0_Item0", "ItemCount");
+    ASSERT_NE(fewValues, nullptr);
+    EXPECT_THAT(fewValues->message, HasSubstr("only 3 are read"));
+}
+
 TEST(DefinitionCheck, MoreThanAHundredDisplayableItemsAndLongChipNamesAreReported) {
-    std::string text = "[Option]\nOptWords=2\nOptAddr0=0\nOptItems0=255\nOptAddr1=1\nOptItems1=255\n";
+    std::string text = "[Option]\nOptWords=2\nOptAddr0=0\nOptItems0=255\nOptAddr1=1\nOptItems1=255\n[Pad]\n";
+    for (int k = 0; k < 510; ++k) text += "K" + std::to_string(k) + "=\n";  // keys enough for the items
     const auto findings = CheckDefinition(profile::Profile::FromText(text), "LONGNAME");
     const DefinitionFinding* rows = FindingAt(findings, "Option", "OptItems0");
     ASSERT_NE(rows, nullptr);

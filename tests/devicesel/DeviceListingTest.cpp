@@ -51,7 +51,11 @@ TEST(ResultFromTitle, DropsTheFourCharacterPrefix) {
     EXPECT_EQ(ResultFromTitle("QVB1Q3L88"), "Q3L88");
     EXPECT_EQ(ResultFromTitle("QVB1"), "");
     EXPECT_EQ(ResultFromTitle("QV"), "");
-    EXPECT_EQ(ResultFromTitle("QVB1\xD6\xD0"), "\xD6\xD0");
+    EXPECT_EQ(ResultFromTitle("QVB1\xD6\xD0"), "\xD6\xD0");  // a GBK-named file keeps its bytes
+    // The prefix is four bytes of the title's GBK form: two Chinese characters.
+    EXPECT_EQ(ResultFromTitle("芯片Q3L88"), "Q3L88");
+    EXPECT_EQ(ResultFromTitle("QV芯片"), "片");
+    EXPECT_EQ(ResultFromTitle("芯片"), "");
 }
 
 TEST(CopyResult, WritesAtMost260BytesWithTheTerminator) {

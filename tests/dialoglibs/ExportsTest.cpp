@@ -79,6 +79,15 @@ TEST_F(ExportsTest, RylWritesOnlyOnOk) {
     EXPECT_EQ(buffer[1], 0);
     EXPECT_EQ(buffer[2], kUntouched);
 
+    // A negative OptionWords counts as no words, and that count is what comes back.
+    const std::string negative = dir_.Write("n.ini", "[RylOption]\nOptionWords=-3\n").string();
+    buffer.fill(kUntouched);
+    buffer[0] = 0;
+    AnswerNextDialog({Qt::Key_Return});
+    EXPECT_EQ(dialog(negative.c_str(), buffer.data()), 1);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(buffer[1], 0);
+
     // Two words passed in: starting values from the buffer, addresses from the file.
     const std::string withItems =
         dir_.Write("a.ini", "[RylOption]\nOptionWords=5\nOptAddr0=8199\nOptAddr1=8200\n").string();

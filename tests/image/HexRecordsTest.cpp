@@ -63,6 +63,78 @@ TEST(HexRecords, StoresRecordsAsTheLoaderReadsThem) {
     }
 }
 
+// Each sign that a file is not whole is counted while the image is loaded
+// exactly as before.
+TEST(HexRecords, SignsOfAFileThatIsNotWholeAreCounted) {
+    struct Case {
+        const char* what;
+        std::string text;
+        Bytes firstCodeBytes;
+        std::size_t cutShort;
+        std::size_t nonRecordLines;
+        bool endOfFileMissing;
+        bool noData;
+    };
+    const Case cases[] = {
+        {"whole file", ":0400000001020304F2\r\n:00000001FF\r\n", {1, 2, 3, 4}, 0, 0, false, false},
+        {"no colon and blanks are fine",
+         "  0400000001020304F2 \n\t:00000001FF\n",
+         {1, 2},
+         0,
+         0,
+         false,
+         false},
+        {"end of file only", ":00000001FF\n", {E}, 0, 0, false, true},
+        {"empty text", "", {E}, 0, 0, true, true},
+        {"no end-of-file record", ":0400000001020304F2\n", {1, 2, 3, 4}, 0, 0, true, false},
+        {"cut inside the data", ":01000000AA55\n:04000100112233", {0xAA, E, E}, 1, 0, true, false},
+        {"cut inside the prefix", ":01000000AA55\n:0400", {0xAA, E}, 1, 0, true, false},
+        {"cut after two digits", ":01000000AA55\n:04", {0xAA}, 1, 0, true, false},
+        {"checksum cut off", ":020000001122", {E, E}, 1, 0, true, true},
+        // It takes the next record's text as its own; what is left is too short.
+        {"record running over a line end", ":0400000001\n:00000001FF\n", {0x01}, 2, 0, true, false},
+        {"junk lines", ":zzzz\njunk\n", {E}, 0, 2, true, true},
+        {"junk between records", ":01000000AA55\n; junk\n:00000001FF\n", {0xAA}, 0, 1, false, false},
+        {"no line end after the last record", ":01000000AA55\n:00000001FF", {0xAA}, 0, 0, false, false},
+        {"junk after the last record", ":01000000AA55\nzz\n", {0xAA}, 0, 1, true, false},
+        // Its "a" starts a record whose count runs past the text: the rest is lost.
+        {"junk whose letters start a record",
+         ":01000000AA55\ngarbage\n:01000100BB43\n:00000001FF\n",
+         {0xAA, E},
+         1,
+         1,
+         true,
+         false},
+        {"two junk spans on one line count once", "zz 0 zz\n", {E}, 1, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = Parse(c.text);
+        EXPECT_EQ(p.Code(c.firstCodeBytes.size()), c.firstCodeBytes) << c.what;
+        EXPECT_EQ(p.summary.cutShortRecords, c.cutShort) << c.what;
+        EXPECT_EQ(p.summary.nonRecordLines, c.nonRecordLines) << c.what;
+        EXPECT_EQ(p.summary.endOfFileMissing, c.endOfFileMissing) << c.what;
+        EXPECT_EQ(p.summary.noDataRecords, c.noData) << c.what;
+        EXPECT_EQ(
+            IncompleteFileWarnings(p.summary).size(),
+            std::size_t{c.cutShort > 0} + std::size_t{c.nonRecordLines > 0} + c.endOfFileMissing + c.noData)
+            << c.what;
+    }
+}
+
+TEST(HexRecords, IncompleteFileWarningsNameTheirCounts) {
+    HexParseSummary summary;
+    EXPECT_TRUE(IncompleteFileWarnings(summary).empty());
+    summary.cutShortRecords = 1;
+    summary.nonRecordLines = 3;
+    summary.endOfFileMissing = true;
+    summary.noDataRecords = true;
+    EXPECT_EQ(
+        IncompleteFileWarnings(summary),
+        (std::vector<std::string>{"警告: 有 1 条记录不完整(被截断)!", "警告: 有 3 行不是HEX记录，已跳过!",
+                                  "警告: 没有文件结束记录(类型01)，文件可能不完整!",
+                                  "警告: 没有数据记录，代码区未写入任何数据!"}));
+}
+
 TEST(HexRecords, BytesPastTheImageAreDropped) {
     // Code area of 4 bytes; the record writes 6 from address 1.
     const Parsed p = Parse(":06000100010203040506E4\n", 84);

@@ -322,7 +322,7 @@ TEST_F(WorkbenchLoad, ChipChangeDoesNotReloadAProjectFile) {
 
 TEST_F(WorkbenchLoad, SelectFileReports) {
     wb.SelectInitialChip(0);
-    SelectFileReport hex = Select("a.Hex", ":0400000001020304F2\n");
+    SelectFileReport hex = Select("a.Hex", ":0400000001020304F2\n:00000001FF\n");
     EXPECT_TRUE(hex.success);
     EXPECT_EQ(hex.statusText, "\r\n文件打开成功!\r\n\r\n请选择芯片配置或直接下载");
     EXPECT_EQ(hex.messageBoxText, "\r\n     文件打开成功!\r\n\r\n请确认芯片型号及选择芯片配置");
@@ -385,6 +385,42 @@ TEST_F(WorkbenchLoad, EmptyHexFileLoadsNothing) {
     EXPECT_TRUE(wb.SourceIsHex());
     EXPECT_EQ(wb.WorkingHeader(), header);
     EXPECT_EQ(wb.ProgrammingImage(), image);
+    // Nothing in it is a program: --strict refuses it.
+    EXPECT_THAT(report.warnings, ElementsAre("警告: 没有文件结束记录(类型01)，文件可能不完整!",
+                                             "警告: 没有数据记录，代码区未写入任何数据!"));
+}
+
+// A file cut short (head -c) or not HEX at all loads as before, with a
+// warning line per sign, in the report and the HEX notice alike.
+TEST_F(WorkbenchLoad, FilesThatAreNotWholeAreWarnedAbout) {
+    wb.SelectInitialChip(0);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"cut mid-record",
+         ":0400000001020304F2\n:0400040005060708",
+         {"警告: 有 1 条记录不完整(被截断)!", "警告: 没有文件结束记录(类型01)，文件可能不完整!"}},
+        {"junk",
+         ":zzzz\njunk\n",
+         {"警告: 有 2 行不是HEX记录，已跳过!", "警告: 没有文件结束记录(类型01)，文件可能不完整!",
+          "警告: 没有数据记录，代码区未写入任何数据!"}},
+        {"end-of-file record only", ":00000001FF\n", {"警告: 没有数据记录，代码区未写入任何数据!"}},
+        {"whole", ":0400000001020304F2\n:00000001FF\n", {}},
+    };
+    for (const Case& c : cases) {
+        const SelectFileReport report = Select("s.hex", c.text);
+        EXPECT_TRUE(report.success) << c.what;
+        EXPECT_EQ(report.warnings, c.warnings) << c.what;
+        std::string lines;
+        for (const std::string& warning : c.warnings) lines += "\r\n\r\n" + warning;
+        EXPECT_EQ(report.statusText, "\r\n文件打开成功!\r\n\r\n请选择芯片配置或直接下载" + lines) << c.what;
+        EXPECT_EQ(report.messageBoxText, "\r\n     文件打开成功!\r\n\r\n请确认芯片型号及选择芯片配置" + lines)
+            << c.what;
+    }
+    EXPECT_EQ(wb.ProgrammingImage()[80], 0x01);  // the loader's rules are unchanged
 }
 
 TEST_F(WorkbenchLoad, UnreadableOrOversizedSourceIsRefusedWithTheReason) {

@@ -159,6 +159,27 @@ TEST(ReadOptionDescription, BuildsRowsAndComplementsPerVariant) {
     EXPECT_TRUE(ReadOptionDescription(ryl, Variant::Mard, 2).rows.empty());
 }
 
+// A description file is GBK whatever its bytes form; one marked as UTF-8 is UTF-8 as a whole.
+TEST(ReadOptionDescription, ShowsGbkNamesAsGbkAndMarkedFilesAsUtf8) {
+    testing::TempDirectory dir;
+    // "模式" and "高速" in GBK; the first is also well-formed UTF-8.
+    const std::string gbk =
+        "[RylOption]\nOptionWords=1\nOptItems0=1\n[RylOption0_Item0]\nName=\xC4\xA3\xCA\xBD\n"
+        "ItemCount=1\nItem0_Name=\xB8\xDF\xCB\xD9\nItem0_Val=1\nBitStart=0\nBitEnd=0\n";
+    const std::string utf8 =
+        "\xEF\xBB\xBF[RylOption]\nOptionWords=1\nOptItems0=1\n[RylOption0_Item0]\nName=模式\n"
+        "ItemCount=1\nItem0_Name=高速\nItem0_Val=1\nBitStart=0\nBitEnd=0\n";
+    for (const std::string& text : {gbk, utf8}) {
+        CIniFile ini;
+        ini.Open(dir.Write("d.ini", text));
+        const OptionDescription d = ReadOptionDescription(ini, Variant::Ryl, 1);
+        ASSERT_EQ(d.rows.size(), 1u);
+        EXPECT_EQ(DisplayLabel(d.rows[0]), "模式");
+        ASSERT_EQ(d.rows[0].choices.size(), 1u);
+        EXPECT_EQ(DisplayChoice(d.rows[0].choices[0]), "高速");
+    }
+}
+
 TEST(ReadOptionDescription, StopsAddingRowsAtSixtyAndBoundsCounts) {
     testing::TempDirectory dir;
     CIniFile ini;

@@ -98,6 +98,18 @@ TEST(Profile, ReadsFilesAndTreatsAMissingOneAsEmpty) {
     EXPECT_FALSE(folder.HasKey("rom", "size"));
 }
 
+// The values of a file are the system's GBK; one written as UTF-8 on Linux
+// says so with the byte-order mark and is converted as a whole.
+TEST(Profile, ATextMarkedAsUtf8IsReadAsGbkValues) {
+    const Profile marked = Profile::FromText("\xEF\xBB\xBF[Option]\nName=模式\nCount=3\n");
+    EXPECT_EQ(marked.GetString("option", "name"), "\xC4\xA3\xCA\xBD");
+    EXPECT_EQ(marked.GetInteger("option", "count", 0), 3u);
+    EXPECT_EQ(marked.KeyCount(), 2u);
+    // Without the mark the bytes are kept as they are, whatever they form.
+    EXPECT_EQ(Profile::FromText("[Option]\nName=\xC4\xA3\xCA\xBD\n").GetString("option", "name"),
+              "\xC4\xA3\xCA\xBD");
+}
+
 TEST(Profile, FindsEveryKeyAmongMany) {
     std::string text;
     for (int s = 0; s < 40; ++s) {

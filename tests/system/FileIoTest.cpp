@@ -149,6 +149,39 @@ TEST(WriteFileAtomically, RefusesAFileThisUserMayNotWrite) {
     EXPECT_THAT(Listing(directory.path()), ::testing::ElementsAre("DEMO.QVB"));
 }
 
+// A save replaces the file by renaming, so a folder the user may not write
+// refuses it even when the file itself is writable; a link to a read-only
+// file refuses it like the file does. Nothing is touched either way.
+TEST(WriteFileAtomically, RefusesReadOnlyFoldersAndLinksToReadOnlyFiles) {
+    TempDirectory directory;
+    ASSERT_EQ(::chmod(directory.path().c_str(), 0755), 0);
+    const auto lockedFolder = directory / "locked";
+    const auto inLocked = directory.Write("locked/DEMO.QVB", "kept");
+    ASSERT_EQ(::chmod(inLocked.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(lockedFolder.c_str(), 0555), 0);
+
+    const auto openFolder = directory / "open";
+    const auto readOnly = directory.Write("open/RO.QVB", "kept");
+    ASSERT_EQ(::chmod(openFolder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const auto link = openFolder / "link.qvb";
+    std::filesystem::create_symlink("RO.QVB", link);
+
+    for (const auto& target : {inLocked, link}) {
+        SCOPED_TRACE(target.string());
+        EXPECT_TRUE(HoldsForAnUnprivilegedUser([&] {
+            const Status status = WriteFileAtomically(target, std::string_view("new"));
+            return !status.ok() && status.error().message.find("Permission denied") != std::string::npos;
+        }));
+    }
+    EXPECT_EQ(ReadAll(inLocked), Bytes("kept"));
+    EXPECT_EQ(ReadAll(readOnly), Bytes("kept"));
+    EXPECT_THAT(Listing(lockedFolder), ::testing::ElementsAre("DEMO.QVB"));
+    EXPECT_THAT(Listing(openFolder), ::testing::ElementsAre("RO.QVB", "link.qvb"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    ::chmod(lockedFolder.c_str(), 0755);  // so that the folder can be removed
+}
+
 TEST(WriteFileAtomically, WritesThroughSymbolicLinks) {
     TempDirectory directory;
     const auto real = directory.Write("projects/DEMO.QVB", "old");
@@ -189,7 +222,7 @@ TEST(WriteFileAtomically, ASaveKilledHalfWayLeavesNothingBehind) {
     for (const auto kind : {detail::TemporaryFile::Unnamed, detail::TemporaryFile::Named}) {
         SCOPED_TRACE(kind == detail::TemporaryFile::Unnamed ? "unnamed" : "named");
         TempDirectory directory;
-        const auto target = directory / "DEMO.QVB";
+        const auto target = directory.Write("DEMO.QVB", "old image");
         const pid_t child = ::fork();
         if (child == 0) {
             const rlimit noCore{0, 0};
@@ -204,11 +237,13 @@ TEST(WriteFileAtomically, ASaveKilledHalfWayLeavesNothingBehind) {
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+        // The file being replaced keeps its old content.
+        EXPECT_EQ(ReadAll(target), Bytes("old image"));
         if (kind == detail::TemporaryFile::Unnamed) {
-            EXPECT_THAT(Listing(directory.path()), ::testing::IsEmpty());
+            EXPECT_THAT(Listing(directory.path()), ::testing::ElementsAre("DEMO.QVB"));
         } else {
             // Where the file system has no unnamed files, the named one stays.
-            EXPECT_EQ(Listing(directory.path()).size(), 1u);
+            EXPECT_EQ(Listing(directory.path()).size(), 2u);
         }
     }
 }

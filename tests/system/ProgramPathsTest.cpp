@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/support/TempDirectory.h"
 
@@ -55,6 +57,63 @@ TEST(ProgramPathsTest, AnInstalledProgramReadsTheShareFolderBehindTheUsersOwn) {
         EXPECT_EQ(paths.VersionFile(), share / "Version.TXT");
         EXPECT_EQ(paths.LastSelectionFile(), c.state / "LastSelChip.TXT");
     }
+}
+
+// A relative folder would put the user's files under whatever folder the
+// program happens to run in: it counts as unset, and the listing says so.
+TEST(ProgramPathsTest, RelativeHomeFoldersAreIgnoredAndNamed) {
+    struct Case {
+        PathEnvironment environment;
+        std::vector<fs::path> devices;
+        fs::path lastSelection;
+        std::vector<std::string> ignored;
+    };
+    const fs::path share = "/usr/share/tovrin";
+    const Case cases[] = {
+        {{"relhome", "", ""}, {share / "Device"}, "", {"HOME=\"relhome\""}},
+        {{"relhome", "/x/data", "/x/state"},
+         {"/x/data/tovrin/Device", share / "Device"},
+         "/x/state/tovrin/LastSelChip.TXT",
+         {"HOME=\"relhome\""}},
+        {{"/home/u", "data", "./state"},
+         {"/home/u/.local/share/tovrin/Device", share / "Device"},
+         "/home/u/.local/state/tovrin/LastSelChip.TXT",
+         {"XDG_DATA_HOME=\"data\"", "XDG_STATE_HOME=\"./state\""}},
+        {{"/home/u", "", ""},
+         {"/home/u/.local/share/tovrin/Device", share / "Device"},
+         "/home/u/.local/state/tovrin/LastSelChip.TXT",
+         {}},
+    };
+    for (const Case& c : cases) {
+        const ProgramPaths paths = ProgramPaths::Installed(share, c.environment);
+        EXPECT_EQ(paths.DeviceFolders(), c.devices) << c.environment.home;
+        EXPECT_EQ(paths.LastSelectionFile(), c.lastSelection) << c.environment.home;
+        EXPECT_EQ(paths.IgnoredVariables(), c.ignored) << c.environment.home;
+        const ProgramPathUse written = paths.Uses().back();
+        ASSERT_TRUE(written.written);
+        for (const std::string& variable : c.ignored)
+            EXPECT_THAT(written.what, ::testing::HasSubstr(variable));
+        if (c.ignored.empty()) {
+            EXPECT_THAT(written.what, ::testing::Not(::testing::HasSubstr("ignored")));
+        }
+    }
+    // Nothing is written under the current folder.
+    EXPECT_FALSE(ProgramPaths::Installed(share, {"relhome", "", ""}).WriteLastSelection("Q3L88"));
+}
+
+TEST(ProgramPathsTest, ARelativeHomeOfTheProcessFallsBackToThePasswordFile) {
+    const char* saved = std::getenv("HOME");
+    const std::string savedHome = saved ? saved : "";
+    ::setenv("HOME", "relhome", 1);
+    const PathEnvironment environment = PathEnvironment::FromProcess();
+    if (saved) {
+        ::setenv("HOME", savedHome.c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
+    EXPECT_NE(environment.home, "relhome");
+    EXPECT_TRUE(environment.home.empty() || environment.home.front() == '/') << environment.home;
+    EXPECT_EQ(environment.ignored, std::vector<std::string>{"HOME=\"relhome\""});
 }
 
 TEST(ProgramPathsTest, APatternOfTheUsersHidesTheShippedOneFileByFile) {

@@ -29,16 +29,36 @@ TEST(GbkText, ConvertsChineseWordsBothWays) {
     }
 }
 
-TEST(GbkText, LeavesValidUtf8AsItIs) {
-    for (const std::string text : {"", "plain ASCII\r\n", "校验", "\xC3\xA9t\xC3\xA9"}) {
-        EXPECT_EQ(GbkToUtf8(text), text);
+// The system's texts are GBK whatever their bytes form: many short GBK
+// words are well-formed UTF-8 by accident.
+TEST(GbkText, ReadsGbkThatIsAlsoValidUtf8AsGbk) {
+    const Word words[] = {
+        {"模式", "\xC4\xA3\xCA\xBD"},  // also "ģʽ" in UTF-8
+        {"芯片", "\xD0\xBE\xC6\xAC"},  // also "оƬ"
+        {"plain ASCII\r\n", "plain ASCII\r\n"},
+        {"", ""},
+    };
+    for (const Word& word : words) {
+        EXPECT_EQ(GbkToUtf8(word.gbk), word.utf8) << word.utf8;
+        EXPECT_EQ(FileTextToGbk(word.gbk), word.gbk) << word.utf8;  // no mark: the file is GBK
     }
 }
 
-// The price of passing UTF-8 through: a GBK text that happens to be
-// well-formed UTF-8 is taken for UTF-8.
-TEST(GbkText, TakesGbkThatIsAlsoValidUtf8ForUtf8) {
-    EXPECT_EQ(GbkToUtf8("\xD0\xBE\xC6\xAC"), "\xD0\xBE\xC6\xAC");  // "芯片", also "оƬ" in UTF-8
+// A file written as UTF-8 on Linux says so with the byte-order mark, once for the whole file.
+TEST(GbkText, AFileStartingWithTheByteOrderMarkIsUtf8) {
+    EXPECT_TRUE(StartsWithUtf8ByteOrderMark("\xEF\xBB\xBFx"));
+    EXPECT_FALSE(StartsWithUtf8ByteOrderMark("\xEF\xBB"));
+    EXPECT_EQ(GbkToUtf8("\xEF\xBB\xBF模式 v1"), "模式 v1");
+    EXPECT_EQ(GbkToUtf8("\xEF\xBB\xBF\xFFok"), "\xEF\xBF\xBDok");
+    EXPECT_EQ(FileTextToGbk("\xEF\xBB\xBF[x]\nName=模式\n"), "[x]\nName=\xC4\xA3\xCA\xBD\n");
+    EXPECT_EQ(FileTextToGbk("\xEF\xBB\xBF"), "");
+}
+
+// File names on Linux are UTF-8; ones made on the original system are GBK.
+TEST(GbkText, FileNamesAreUtf8WhenTheyCanBe) {
+    EXPECT_EQ(FileNameToUtf8("芯片Q3L88"), "芯片Q3L88");
+    EXPECT_EQ(FileNameToUtf8("\xD0\xA3\xD1\xE9"), "校验");
+    EXPECT_EQ(FileNameToUtf8("Q3L88"), "Q3L88");
 }
 
 TEST(GbkText, ReplacesUndecodableBytesAndGoesOn) {

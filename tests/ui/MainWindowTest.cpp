@@ -7,7 +7,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "burner/BurnerCommands.h"
+#include "burner/DownloadPreparation.h"
 #include "image/Workbench.h"
 #include "platform/dialog/CHexEdit.h"
 #include "platform/dialog/TextConversion.h"
@@ -188,15 +188,15 @@ private slots:
         QCOMPARE(window.ComboCount(1009), 0);
 
         harness.transport.plugged = true;
-        window.Link().OnTimer(1);
+        window.OnProbeTimer();
         QCOMPARE(window.ComboCount(1009), 1);
         QVERIFY(window.IsControlEnabled(1));
         QVERIFY(window.IsControlEnabled(3));
-        window.Link().OnTimer(1);
+        window.OnProbeTimer();
         QCOMPARE(window.ComboCount(1009), 1);
 
         harness.transport.plugged = false;
-        window.Link().OnTimer(1);
+        window.OnProbeTimer();
         QCOMPARE(window.ComboCount(1009), 0);
         QVERIFY(!window.IsControlEnabled(1));
         QVERIFY(!window.IsControlEnabled(3));
@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(harness.firmware.HeldImage(), window.Workbench().ProgrammingImage());
         QVERIFY(window.IsControlEnabled(1));
         QVERIFY(window.IsControlEnabled(1034));
-        QVERIFY(!window.Link().DownloadActive());
+        QVERIFY(!window.DownloadActive());
         QVERIFY(window.ProbeTimer().isActive());
     }
 
