@@ -3,13 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "cli/TextFormat.h"
 #include "platform/system/FileIo.h"
 #include "platform/text/HexDigits.h"
-#include "production/SerialLedger.h"
 
 namespace tovrin::cli {
 namespace {
@@ -129,7 +129,7 @@ void CloseSerialBlock(CliContext& context, const std::optional<std::string>& sto
 
 void ImportLedger(CliContext& context, const std::optional<std::string>& storeOption, const std::string& file,
                   const std::string& series, const std::string& station) {
-    auto bytes = ReadFileBytes(file, production::kMaxLedgerBytes);
+    auto bytes = ReadFileBytes(file, store::kMaxLedgerImportBytes);
     if (!bytes) return context.Fail(kExitFailed, CannotReadText(file, bytes.error()));
     const std::string text(bytes->begin(), bytes->end());
     auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadWrite);
@@ -229,12 +229,18 @@ void AddStoreOption(CLI::App& command, std::optional<std::string>& store) {
                        "(default: TOVRIN_STORE, else production.db in the state folder; see `paths`)");
 }
 
+bool StoreNamed(const std::optional<std::string>& option) {
+    const char* named = std::getenv(store::kStoreVariable);
+    return option || (named && *named);
+}
+
 std::optional<store::ProductionStore> OpenChosenStore(CliContext& context,
                                                       const std::optional<std::string>& option,
-                                                      store::ProductionStore::Access access) {
+                                                      store::ProductionStore::Access access,
+                                                      std::string_view failureNote) {
     auto choice = store::ChooseStore(option, context.paths.LastSelectionFile().parent_path());
     if (!choice) {
-        context.Fail(kExitUsage, choice.error().message);
+        context.Fail(kExitUsage, choice.error().message + std::string(failureNote));
         return std::nullopt;
     }
     const store::StoreLocation& location = choice->location;
@@ -254,7 +260,7 @@ std::optional<store::ProductionStore> OpenChosenStore(CliContext& context,
     }
     auto opened = store::ProductionStore::Open(location, access);
     if (!opened) {
-        context.Fail(kExitFailed, opened.error().message);
+        context.Fail(kExitFailed, opened.error().message + std::string(failureNote));
         return std::nullopt;
     }
     return std::move(*opened);

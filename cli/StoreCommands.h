@@ -22,6 +22,9 @@ void AddStoreOption(CLI::App& command, std::optional<std::string>& store);
 // store says so instead of creating one.
 std::optional<production::store::ProductionStore> OpenChosenStore(
     CliContext& context, const std::optional<std::string>& option,
-    production::store::ProductionStore::Access access);
+    production::store::ProductionStore::Access access, std::string_view failureNote = "");
+
+// True when --store or TOVRIN_STORE names a store.
+bool StoreNamed(const std::optional<std::string>& option);
 
 }  // namespace tovrin::cli

@@ -43,7 +43,8 @@ const std::vector<Migration>& Migrations() {
              " rolling_addresses TEXT, burner TEXT NOT NULL, burner_id BIGINT, firmware TEXT,"
              " outcome TEXT NOT NULL, message TEXT NOT NULL, packets BIGINT NOT NULL, resends BIGINT NOT "
              "NULL,"
-             " ms BIGINT NOT NULL, verified BIGINT, block_id BIGINT REFERENCES serial_blocks (id))",
+             " ms BIGINT NOT NULL, verified BIGINT, block_id BIGINT REFERENCES serial_blocks (id),"
+             " serial_start BIGINT, serial_count BIGINT, serial_step BIGINT)",
              "CREATE INDEX operations_by_time ON operations (recorded)",
              "CREATE INDEX operations_by_station ON operations (station, id)",
              "CREATE INDEX operations_by_block ON operations (block_id)",
@@ -328,17 +329,20 @@ Result<int64_t> ProductionStore::RecordOperation(const AuditRecord& r, std::stri
         r.rollingCode ? std::optional<uint32_t>(r.rollingCode->step) : std::nullopt;
     const std::optional<std::string> addresses =
         r.rollingCode ? std::optional<std::string>(AddressesText(r.rollingCode->addresses)) : std::nullopt;
+    const auto& serial = r.serialBlock;
+    const std::optional<uint32_t> serialStart =
+        serial ? std::optional<uint32_t>(serial->start) : std::nullopt;
+    const std::optional<uint32_t> serialCount =
+        serial ? std::optional<uint32_t>(serial->count) : std::nullopt;
+    const std::optional<uint32_t> serialStep = serial ? std::optional<uint32_t>(serial->step) : std::nullopt;
     const std::optional<int64_t> verified =
         r.verified ? std::optional<int64_t>(*r.verified ? 1 : 0) : std::nullopt;
     auto rows = database_->Query(
-        "INSERT INTO operations (recorded, station, host, user_name, version, operation, chip, source, "
-        "source_sha256,"
-        " image_bytes, qvb_checksum, rom_checksum, flags, rolling_start, rolling_step, rolling_addresses, "
-        "burner,"
-        " burner_id, firmware, outcome, message, packets, resends, ms, verified, block_id) VALUES ($1, $2, "
-        "$3, $4,"
-        " $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22, $23, $24, "
-        "$25, $26)"
+        "INSERT INTO operations (recorded, station, host, user_name, version, operation, chip, source,"
+        " source_sha256, image_bytes, qvb_checksum, rom_checksum, flags, rolling_start, rolling_step,"
+        " rolling_addresses, burner, burner_id, firmware, outcome, message, packets, resends, ms, verified,"
+        " block_id, serial_start, serial_count, serial_step) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10,"
+        " $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22, $23, $24, $25, $26, $27, $28, $29)"
         " RETURNING id",
         {AsUtf8(r.time),
          AsUtf8(station),
@@ -365,7 +369,10 @@ Result<int64_t> ProductionStore::RecordOperation(const AuditRecord& r, std::stri
          static_cast<int64_t>(r.resends),
          r.ms,
          OrNull(verified),
-         OrNull(blockId)});
+         OrNull(blockId),
+         OrNull(serialStart),
+         OrNull(serialCount),
+         OrNull(serialStep)});
     if (!rows) return rows.error();
     if (rows->empty()) return Error{database_->Display() + ": the new record has no id"};
     return Integer(rows->front(), 0);

@@ -20,6 +20,8 @@ inline constexpr int kSchemaVersion = 1;
 // The value past the last rolling code: no counter is stored beyond it.
 inline constexpr int64_t kRollingCodeEnd = int64_t{1} << 32;
 inline constexpr std::string_view kDefaultSeries = "default";
+// The old JSON serial ledger refused to grow past 32 MiB; room to spare.
+inline constexpr std::size_t kMaxLedgerImportBytes = 64u << 20;
 // Series names travel in file names, URLs and shell lines: keep them plain.
 inline constexpr std::size_t kMaxSeriesNameLength = 64;
 

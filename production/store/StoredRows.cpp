@@ -58,7 +58,7 @@ Result<std::vector<StoredBlock>> BlocksFrom(Result<std::vector<SqlRow>> rows) {
 }
 
 Result<StoredOperation> OperationFrom(const SqlRow& row) {
-    if (row.size() < 27) return Error{"an operation row of the wrong shape"};
+    if (row.size() < 30) return Error{"an operation row of the wrong shape"};
     StoredOperation stored;
     stored.id = Integer(row, 0);
     AuditRecord& r = stored.record;
@@ -88,6 +88,9 @@ Result<StoredOperation> OperationFrom(const SqlRow& row) {
     r.ms = Integer(row, 24);
     if (auto verified = AsInteger(row.at(25))) r.verified = *verified != 0;
     stored.blockId = AsInteger(row.at(26));
+    if (auto start = Optional<uint32_t>(row, 27))
+        r.serialBlock = SerialBlockRecord{*start, Optional<uint32_t>(row, 28).value_or(0),
+                                          Optional<uint32_t>(row, 29).value_or(0)};
     return stored;
 }
 

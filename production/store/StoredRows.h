@@ -19,7 +19,8 @@ inline constexpr std::string_view kBlockColumns =
 inline constexpr std::string_view kOperationColumns =
     "id, recorded, station, host, user_name, version, operation, chip, source, source_sha256, image_bytes,"
     " qvb_checksum, rom_checksum, flags, rolling_start, rolling_step, rolling_addresses, burner, burner_id,"
-    " firmware, outcome, message, packets, resends, ms, verified, block_id";
+    " firmware, outcome, message, packets, resends, ms, verified, block_id, serial_start, serial_count, "
+    "serial_step";
 
 // A column's value, or 0, "" and nothing for NULL and other kinds.
 inline int64_t Integer(const SqlRow& row, std::size_t column) {
