@@ -14,9 +14,8 @@
 #include <iostream>
 
 #include "burner/BurnerCommands.h"
-#include "burner/SettingsControls.h"
 #include "image/ControlIds.h"
-#include "image/RollingCodeControls.h"
+#include "image/ControlStates.h"
 #include "platform/dialog/CHexEdit.h"
 #include "platform/dialog/TextConversion.h"
 #include "ui/CAboutDlg.h"
@@ -63,10 +62,7 @@ CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
       events_(*this) {
     setAcceptDrops(true);
     probeTimer_.setObjectName(QStringLiteral("timer1"));
-    connect(&probeTimer_, &QTimer::timeout, this, [this] {
-        EnsureCatalogueLoaded();
-        if (link_) link_->OnTimer(control::kProbeTimerId);
-    });
+    connect(&probeTimer_, &QTimer::timeout, this, [this] { OnTimer(control::kProbeTimerId); });
     connect(PushButton(control::kSelectFileButton), &QPushButton::clicked, this, &CVerantDlg::OnSelectFile);
     connect(Combo(control::kChipList), &QComboBox::activated, this, &CVerantDlg::OnChipChange);
     connect(PushButton(control::kChipChecksumButton), &QPushButton::clicked, this,
@@ -120,7 +116,6 @@ void CVerantDlg::OnInitDialog() {
     HexEdit(control::kStep)->SetText(kInitialStepText);
 
     link_ = std::make_unique<burner::BurnerLink>(transport_, events_, [this] { return InputsForLink(); });
-
 }
 
 // Deciphering hundreds of definitions takes longer than building and painting
@@ -159,12 +154,11 @@ void CVerantDlg::EnsureCatalogueLoaded() {
         workbench_->SelectInitialChip(*load_.initialSelection);
     }
 
-    EnableControl(control::kDownloadButton, false);
-    EnableControl(control::kChipChecksumButton, false);
     StateToControls();
-    ApplyRollingCodeStates();
+    ApplyControlStates();
     // Device-interface notifications are not needed: the probe alone decides presence.
     link_->ProbeBurner();
+    ApplyControlStates();
 }
 
 burner::LinkInputs CVerantDlg::InputsForLink() {
@@ -181,6 +175,13 @@ burner::LinkInputs CVerantDlg::InputsForLink() {
     return inputs;
 }
 
+void CVerantDlg::OnTimer(int timerId) {
+    EnsureCatalogueLoaded();
+    if (!link_) return;
+    link_->OnTimer(timerId);
+    ApplyControlStates();
+}
+
 void CVerantDlg::ReportStatus(std::string_view text) {
     const image::StatusLog::Update update = statusLog_.Report(text);
     SetControlText(control::kStatusLog, dialog::FromUtf8(update.text));
@@ -189,13 +190,10 @@ void CVerantDlg::ReportStatus(std::string_view text) {
 
 // The controls' values become the Workbench's through the same operations a
 // command line uses; a control the Workbench refuses could not have changed.
+// Texts typed under the states before a click go first, then the click's
+// change of the address count or of the rolling code.
 void CVerantDlg::ControlsToState() {
     const image::HeaderControls& controls = workbench_->Controls();
-    if (IsChecked(control::kRollingCodeEnable) != controls.rollingCodeEnabled)
-        (void)workbench_->SetRollingCodeEnabled(IsChecked(control::kRollingCodeEnable));
-    for (std::size_t i = 0; i < control::kAddressCountRadios.size(); ++i)
-        if (IsChecked(control::kAddressCountRadios[i]) && controls.addressCountIndex != static_cast<int>(i))
-            (void)workbench_->SetAddressCount(static_cast<int>(i) + 1);
     const auto takeHex = [&](int editId, const image::HexField& field) {
         const std::string text = dialog::ToUtf8(ControlText(editId));
         if (text != field.Text()) (void)workbench_->SetHexField(editId, text);
@@ -207,6 +205,11 @@ void CVerantDlg::ControlsToState() {
     for (const FlagBox& box : kFlagBoxes)
         if (box.id != control::kRollingCodeEnable && IsChecked(box.id) != controls.*box.member)
             (void)workbench_->SetFlag(box.id, IsChecked(box.id));
+    for (std::size_t i = 0; i < control::kAddressCountRadios.size(); ++i)
+        if (IsChecked(control::kAddressCountRadios[i]) && controls.addressCountIndex != static_cast<int>(i))
+            (void)workbench_->SetAddressCount(static_cast<int>(i) + 1);
+    if (IsChecked(control::kRollingCodeEnable) != controls.rollingCodeEnabled)
+        (void)workbench_->SetRollingCodeEnabled(IsChecked(control::kRollingCodeEnable));
 }
 
 void CVerantDlg::StateToControls() {
@@ -223,6 +226,7 @@ void CVerantDlg::StateToControls() {
     if (const auto position = workbench_->SelectedPosition())
         SetComboSelection(control::kChipList, static_cast<int>(*position));
     ShowHeaderTexts();
+    ApplyControlStates();
 }
 
 void CVerantDlg::ShowHeaderTexts() {
@@ -231,27 +235,19 @@ void CVerantDlg::ShowHeaderTexts() {
     SetControlText(control::kConfigurationText, dialog::FromUtf8(workbench_->ConfigurationDisplay()));
 }
 
-void CVerantDlg::ApplyRollingCodeStates() {
-    const image::RollingCodeControlSet set = workbench_->RollingCodeControlStates();
+// The Workbench decides every enabled, read-only and cleared state from
+// what it knows; the window tells it what the link knows and applies them.
+void CVerantDlg::ApplyControlStates() {
+    if (!workbench_) return;
+    workbench_->SetBurnerPresent(link_->BurnerPresent());
+    workbench_->SetDownloadActive(link_->DownloadActive());
     std::vector<dialog::ControlState> states;
-    for (const image::ControlState& control : set.controls) {
+    for (const image::ControlState& control : workbench_->ControlStates()) {
         dialog::ControlState state{control.id, control.enabled, control.readOnly, std::nullopt, std::nullopt};
-        if (control.clearedToZero) state.text = image::kClearedAddressText;
+        if (control.cleared) state.text = std::string(image::kClearedAddressText);
         states.push_back(state);
     }
-    ApplyControlStates(states);
-}
-
-void CVerantDlg::ApplySettingsStates(std::span<const burner::ControlEnabling> states) {
-    for (const burner::ControlEnabling& state : states) EnableControl(state.id, state.enabled);
-}
-
-// What a load leaves to the controls: the chip list follows the source's kind,
-// the test box the chip's pattern.
-void CVerantDlg::ApplyLoadStates() {
-    EnableControl(control::kChipList, workbench_->ChipListEnabled());
-    EnableControl(control::kTestCheckbox, workbench_->TestCheckboxEnabled());
-    ApplyRollingCodeStates();
+    dialog::Dialog::ApplyControlStates(states);
 }
 
 void CVerantDlg::OnSelectFile() {
@@ -272,18 +268,12 @@ void CVerantDlg::OpenSource(const std::filesystem::path& path) {
     const image::SelectFileReport report = workbench_->SelectSourceFile(path);
     ReportStatus(report.statusText);
     if (!report.success) {
-        if (report.messageBoxText) prompts_.Notify(*report.messageBoxText);
         // A project file may have changed the chip before it was refused.
         StateToControls();
+        if (report.messageBoxText) prompts_.Notify(*report.messageBoxText);
         return;
     }
     if (report.messageBoxText) prompts_.Notify(*report.messageBoxText);
-    EnableControl(control::kDownloadButton, link_->BurnerPresent());
-    ApplyLoadStates();
-    const auto& controls = workbench_->Controls();
-    const burner::SettingsControlStates settings = burner::ReenabledSettingsControls(burner::SettingsRulesFor(
-        workbench_->PatternAllowsTest(), controls.rollingCodeEnabled, workbench_->SelectedChipName()));
-    ApplySettingsStates(settings);
     StateToControls();
 }
 
@@ -294,10 +284,6 @@ void CVerantDlg::OnChipChange(int position) {
     // A failure to record the chip costs only the next start's choice.
     RememberSelectedChip(paths_, workbench_->SelectedChipName());
     StateToControls();
-    if (workbench_->SourceIsHex())
-        ApplyLoadStates();
-    else
-        ApplyRollingCodeStates();
 }
 
 void CVerantDlg::accept() {
@@ -314,6 +300,7 @@ void CVerantDlg::OnDownload() {
     burner::RunDownloadCommand(*workbench_, *link_, events_);
     transferRunning_ = false;
     ShowHeaderTexts();
+    ApplyControlStates();
 }
 
 void CVerantDlg::OnChipChecksum() {
@@ -328,7 +315,6 @@ void CVerantDlg::OnRollingCodeEnable() {
     EnsureCatalogueLoaded();
     if (link_->DownloadActive()) return;
     ControlsToState();
-    ApplyRollingCodeStates();
     StateToControls();
 }
 
@@ -336,7 +322,6 @@ void CVerantDlg::OnAddressCount() {
     EnsureCatalogueLoaded();
     if (link_->DownloadActive()) return;
     ControlsToState();
-    ApplyRollingCodeStates();
     StateToControls();
 }
 
@@ -357,7 +342,6 @@ int CVerantDlg::ReceiveOptionBytes(std::span<const uint8_t> optionBytes) {
     workbench_->BuildHeader();
     (void)workbench_->TakeOptionBytes(optionBytes);
     StateToControls();
-    ApplyRollingCodeStates();
     return 0;
 }
 
@@ -374,7 +358,6 @@ void CVerantDlg::OpenConfigurationWords() {
 void CVerantDlg::OpenDataBuffer() {
     workbench_->PrepareDataBufferView();
     StateToControls();
-    ApplyRollingCodeStates();
     CDlgBuf dialog(*workbench_, prompts_, this);
     dialog.exec();
 }

@@ -61,10 +61,12 @@ public:
     // The select-file command once a file is chosen (also the command line's
     // SOURCE and a file dropped on the window).
     void OpenSource(const std::filesystem::path& path);
+    // The window's timers: timer 1 runs the presence probe, others nothing.
+    void OnTimer(int timerId);
     // A report in the StatusLog (edit 1005), with its time-stamp line.
     void ReportStatus(std::string_view text);
-    // Enabled states the link computed for the programming-settings controls.
-    void ApplySettingsStates(std::span<const burner::ControlEnabling> states);
+    // Applies the Workbench's control states, with what the link knows.
+    void ApplyControlStates();
 
     // The catalogue loads on another thread once the window is first shown;
     // whatever needs it earlier waits for it here, so the steps after the
@@ -132,8 +134,6 @@ private:
     void ControlsToState();
     void StateToControls();
     void ShowHeaderTexts();
-    void ApplyRollingCodeStates();
-    void ApplyLoadStates();
     burner::LinkInputs InputsForLink();
 
     dialog::PromptService& prompts_;

@@ -54,12 +54,12 @@ bool DialogBurnerEvents::AskYesNo(image::Question kind, std::string_view questio
     return dialog_.Prompts().Ask(static_cast<int>(kind), question);
 }
 
-void DialogBurnerEvents::EnableButton(int id, bool enabled) {
-    dialog_.EnableControl(id, enabled);
+void DialogBurnerEvents::EnableButton(int, bool) {
+    dialog_.ApplyControlStates();
 }
 
-void DialogBurnerEvents::SetSettingsControls(std::span<const burner::ControlEnabling> states) {
-    dialog_.ApplySettingsStates(states);
+void DialogBurnerEvents::SetSettingsControls(std::span<const burner::ControlEnabling>) {
+    dialog_.ApplyControlStates();
 }
 
 void DialogBurnerEvents::StopTimer(int timerId) {

@@ -188,15 +188,15 @@ private slots:
         QCOMPARE(window.ComboCount(1009), 0);
 
         harness.transport.plugged = true;
-        window.Link().OnTimer(1);
+        window.OnTimer(1);
         QCOMPARE(window.ComboCount(1009), 1);
         QVERIFY(window.IsControlEnabled(1));
         QVERIFY(window.IsControlEnabled(3));
-        window.Link().OnTimer(1);
+        window.OnTimer(1);
         QCOMPARE(window.ComboCount(1009), 1);
 
         harness.transport.plugged = false;
-        window.Link().OnTimer(1);
+        window.OnTimer(1);
         QCOMPARE(window.ComboCount(1009), 0);
         QVERIFY(!window.IsControlEnabled(1));
         QVERIFY(!window.IsControlEnabled(3));
