@@ -31,6 +31,7 @@ namespace {
 constexpr std::string_view kInitialAddressText = "3FFF";
 constexpr std::string_view kInitialValueText = "3FFFFFFF";
 constexpr std::string_view kInitialStepText = "00000001";
+const QString kBlankCaption = QStringLiteral(" ");
 
 // Check boxes in the order of their member values.
 struct FlagBox {
@@ -94,7 +95,10 @@ CVerantDlg::~CVerantDlg() {
 
 void CVerantDlg::OnInitDialog() {
     probeTimer_.start(control::kProbeTimerPeriodMs);
-    setWindowTitle(dialog::FromUtf8(image::ReadWindowCaption(paths_)));
+    // Qt shows the application's name in place of an empty title; a blank
+    // is the nearest to no caption that it leaves alone.
+    const std::string caption = image::ReadWindowCaption(paths_);
+    setWindowTitle(caption.empty() ? kBlankCaption : dialog::FromUtf8(caption));
 
     // The window manager owns the system menu here, so its additions are the
     // window's context menu.

@@ -1,11 +1,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QSet>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
+#include <filesystem>
 
 #include "burner/BurnerCommands.h"
 #include "image/Workbench.h"
@@ -81,6 +86,17 @@ private slots:
         QVERIFY(harness.prompts.Asked().empty());
         QVERIFY(window.ProbeTimer().isActive());
         QCOMPARE(window.ProbeTimer().interval(), 1000);
+    }
+
+    // Qt would show the program's name for an empty title.
+    void withoutVersionTxtTheCaptionIsBlank() {
+        MainWindowHarness harness(Devices::Samples, false);
+        std::filesystem::remove(harness.dir / "Version.TXT");
+        CVerantDlg& window = harness.Start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.windowTitle().trimmed(), QString());
+        QCOMPARE(window.windowHandle()->title().trimmed(), QString());
     }
 
     void startsOnTheRememberedChipAndIdentifiesTheBurner() {
@@ -331,14 +347,22 @@ private slots:
         QCOMPARE(actions[1]->text(), QStringLiteral("&About Verant..."));
 
         QString aboutText;
-        QTimer::singleShot(0, [&aboutText] {
+        QImage icon;
+        QTimer::singleShot(0, [&] {
             auto* about = qobject_cast<tovrin::ui::CAboutDlg*>(QApplication::activeModalWidget());
             if (!about) return;
             aboutText = about->windowTitle();
+            icon = about->ControlAs<QLabel>(tovrin::ui::kAboutIconId)->pixmap().toImage();
             QTest::keyClick(about, Qt::Key_Escape);
         });
         actions[1]->trigger();
         QCOMPARE(aboutText, QStringLiteral("关于..."));
+        // The program icon is drawn: not empty, not one flat colour.
+        QVERIFY(!icon.isNull());
+        QSet<QRgb> colours;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x) colours.insert(icon.pixel(x, y));
+        QVERIFY(colours.size() > 2);
     }
 
     void optionBytesComeBackThroughTheSynchronousCall() {
