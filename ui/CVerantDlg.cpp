@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -32,6 +33,10 @@ constexpr std::string_view kInitialAddressText = "3FFF";
 constexpr std::string_view kInitialValueText = "3FFFFFFF";
 constexpr std::string_view kInitialStepText = "00000001";
 const QString kBlankCaption = QStringLiteral(" ");
+// QLineEdit keeps this many pixels beside its text, inside the margins.
+constexpr int kLineEditTextPadding = 4;
+constexpr qreal kSmallestFittedPointSize = 6;
+constexpr qreal kFitStep = 0.5;
 
 // Check boxes in the order of their member values.
 struct FlagBox {
@@ -64,6 +69,8 @@ CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
     setAcceptDrops(true);
     probeTimer_.setObjectName(QStringLiteral("timer1"));
     connect(&probeTimer_, &QTimer::timeout, this, [this] { OnTimer(control::kProbeTimerId); });
+    connect(Combo(control::kFirmwareVersionList), &QComboBox::currentTextChanged, this,
+            &CVerantDlg::FitFirmwareVersion);
     connect(PushButton(control::kSelectFileButton), &QPushButton::clicked, this, &CVerantDlg::OnSelectFile);
     connect(Combo(control::kChipList), &QComboBox::activated, this, &CVerantDlg::OnChipChange);
     connect(PushButton(control::kChipChecksumButton), &QPushButton::clicked, this,
@@ -177,6 +184,23 @@ burner::LinkInputs CVerantDlg::InputsForLink() {
     inputs.testPattern = sentPattern_;
     inputs.testPattern2 = sentPattern2_;
     return inputs;
+}
+
+// The list is narrower than a firmware text in the installed faces, and an
+// edit field shows the end of a text that does not fit: the text's own font
+// shrinks until the whole of it shows, from its first letter.
+void CVerantDlg::FitFirmwareVersion(const QString& text) {
+    QComboBox* list = Combo(control::kFirmwareVersionList);
+    QLineEdit* field = list->lineEdit();
+    if (field == nullptr) return;
+    QFont fitted = font();
+    const QMargins margins = field->textMargins();
+    const int room = field->width() - margins.left() - margins.right() - kLineEditTextPadding;
+    while (fitted.pointSizeF() > kSmallestFittedPointSize && QFontMetrics(fitted).horizontalAdvance(text) > room)
+        fitted.setPointSizeF(fitted.pointSizeF() - kFitStep);
+    field->setFont(fitted);
+    field->setCursorPosition(0);
+    list->setToolTip(text);
 }
 
 void CVerantDlg::OnTimer(int timerId) {

@@ -129,6 +129,7 @@ private:
     void OnAddressCount();
     void OnSecondaryDialog(const std::function<void()>& open);
     void StartCatalogueLoad();
+    void FitFirmwareVersion(const QString& text);
 
     // Control values -> Workbench member values, and back.
     void ControlsToState();

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSet>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -129,6 +130,25 @@ private slots:
 
         // A window closed before its load ends waits for it and goes quietly.
         { CVerantDlg closedAtOnce({harness.dir.path(), harness.prompts, harness.transport}); }
+    }
+
+    // The field is narrower than the text in the installed faces: all of it
+    // shows, from its first letter.
+    void theFirmwareListShowsTheWholeVersionText() {
+        for (const std::string version : {"TOVRIN-SIM V1.00", "TOVRIN-SIM V1.00 2013"}) {
+            MainWindowHarness harness;
+            harness.firmware.Settings().firmwareVersion = version;
+            CVerantDlg& window = harness.Start();
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QLineEdit* field = window.Combo(1009)->lineEdit();
+            QCOMPARE(field->text(), QString::fromStdString(version));
+            QCOMPARE(field->cursorPosition(), 0);
+            const QMargins margins = field->textMargins();
+            QVERIFY2(field->fontMetrics().horizontalAdvance(field->text()) <=
+                         field->width() - margins.left() - margins.right() - 4,
+                     qPrintable(QString::number(field->font().pointSizeF())));
+        }
     }
 
     void chipChangeRecordsTheChipAndReloadsAHexSourceSilently() {
