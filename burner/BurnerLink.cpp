@@ -1,11 +1,9 @@
 #include "burner/BurnerLink.h"
 
-#include <algorithm>
-#include <climits>
-#include <utility>
+#include <span>
 
-#include "image/ControlIds.h"
-#include "image/Workbench.h"
+#include "image/ImageHeader.h"
+#include "platform/text/LittleEndian.h"
 
 namespace tovrin::burner {
 
@@ -14,76 +12,85 @@ namespace {
 using image::kPacketAddressSpace;
 using image::kTransferBlockBytes;
 
-int ClampToInt(std::size_t value) {
-    return static_cast<int>(std::min<std::size_t>(value, INT_MAX));
+std::string_view NoticeFor(ExchangeOutcome outcome) {
+    switch (outcome) {
+        case ExchangeOutcome::WriteFailed:
+        case ExchangeOutcome::Lost:
+            return kUsbLostDuringDownload;
+        case ExchangeOutcome::NoReply:
+            return kBurnerDidNotAnswer;
+        case ExchangeOutcome::Refused:
+            return kBurnerKeptRefusing;
+        case ExchangeOutcome::OutOfStep:
+        case ExchangeOutcome::ExtraReply:
+            return kBurnerOutOfStep;
+        case ExchangeOutcome::Completed:
+        case ExchangeOutcome::NotConnected:
+        case ExchangeOutcome::NothingSent:
+            break;
+    }
+    return {};
+}
+
+// Whether the reply in the packet names the address and length of the
+// packet it answers, as a burner that echoes the request's front does.
+bool EchoesPacket(const BurnerPacket& reply, uint16_t address, std::size_t length) {
+    return text::ReadLe16(reply, kAddressOffset) == address && text::ReadLe16(reply, kLengthOffset) == length;
 }
 
 }  // namespace
 
-LinkInputs LinkInputsFrom(const image::Workbench& workbench) {
-    const auto& controls = workbench.Controls();
-    return {workbench.ProgrammingImage(), workbench.TestPattern(), workbench.TestPattern2(),
-            workbench.SourceLoaded(),
-            SettingsRulesFor(workbench.PatternAllowsTest(), controls.rollingCodeEnabled,
-                             workbench.SelectedChipName())};
-}
+BurnerLink::BurnerLink(easypod::HidTransport& transport) : record_(transport), events_(defaultEvents_) {}
 
-BurnerLink::BurnerLink(easypod::HidTransport& transport, BurnerEvents& events, LinkInputsSource inputs)
-    : record_(transport), events_(events), inputs_(std::move(inputs)) {}
+BurnerLink::BurnerLink(easypod::HidTransport& transport, LinkEvents& events)
+    : record_(transport), events_(events) {}
 
-void BurnerLink::OnTimer(int timerId) {
-    if (timerId == control::kProbeTimerId) ProbeBurner();
-}
-
-void BurnerLink::ProbeBurner() {
-    record_.SetBurnerFields();
-    lastConnectResult_ = easypod::ConnectPOD(&record_, easypod::kBurnerDeviceIndex);
-    if (lastConnectResult_ == easypod::kPodSuccess) {
-        events_.SelectFirmwareVersion(0);
-        events_.SetConnectionText(kConnectedText);
-        easypod::DisconnectPOD(&record_);
-        if (!burnerPresent_) {
-            ExecuteBurnerCommand(CMD_FIRMWARE_VERSION);
-            ExecuteBurnerCommand(CMD_BURNER_ID);
-        }
-        burnerPresent_ = true;
-        events_.EnableButton(control::kDownloadButton, inputs_ ? inputs_().sourceLoaded : false);
-        events_.EnableButton(control::kChipChecksumButton, true);
-        return;
-    }
-    events_.ClearFirmwareVersions();
-    if (burnerPresent_) {
-        events_.SetConnectionText(kNotConnectedText);
-        events_.ReportStatus(kNoBurnerConnected);
-        events_.EnableButton(control::kDownloadButton, false);
-        events_.EnableButton(control::kChipChecksumButton, false);
-        EnableSettingsControls(inputs_ ? inputs_().settingsRules : SettingsRules{});
-        downloadActive_ = false;
-    }
-    burnerPresent_ = false;
-}
-
-void BurnerLink::ExecuteBurnerCommand(uint8_t code) {
-    if (code != CMD_DOWNLOAD && !FixedRequestFor(code)) return;
+bool BurnerLink::OpenExchange(uint8_t code) {
     packet_.fill(0);
     packet_[kStartOffset] = kRequestStartByte;
     packet_[kCommandOffset] = code;
     record_.SetBurnerFields();
-    events_.StopTimer(control::kProbeTimerId);
-    lastConnectResult_ = easypod::ConnectPOD(&record_, easypod::kBurnerDeviceIndex);
-    if (lastConnectResult_ == easypod::kPodSuccess) {
-        lastOutcome_ = code == CMD_DOWNLOAD ? RunDownload() : RunFixedRequest(code);
-        downloadActive_ = false;
-        easypod::DisconnectPOD(&record_);
-    } else {
-        lastOutcome_ = ExchangeOutcome::NotConnected;
-    }
-    outcomeByCode_[code] = lastOutcome_;
-    events_.StartTimer(control::kProbeTimerId, control::kProbeTimerPeriodMs);
+    return easypod::ConnectPOD(&record_, easypod::kBurnerDeviceIndex) == easypod::kPodSuccess;
 }
 
-std::optional<ExchangeOutcome> BurnerLink::OutcomeOf(uint8_t code) const {
-    return code < outcomeByCode_.size() ? outcomeByCode_[code] : std::nullopt;
+Presence BurnerLink::ProbeNow() {
+    Presence found;
+    record_.SetBurnerFields();
+    found.connectResult = easypod::ConnectPOD(&record_, easypod::kBurnerDeviceIndex);
+    if (found.connectResult == easypod::kPodSuccess) {
+        easypod::DisconnectPOD(&record_);
+        found.present = true;
+        found.changed = !presence_.present;
+        if (found.changed) {
+            const auto ask = [this](uint8_t code) {
+                if (!OpenExchange(code)) return ExchangeOutcome::NotConnected;
+                const ExchangeOutcome outcome = RunFixedRequest(code);
+                easypod::DisconnectPOD(&record_);
+                return outcome;
+            };
+            firmware_.reset();
+            burnerId_.reset();
+            found.firmwareOutcome = ask(CMD_FIRMWARE_VERSION);
+            if (found.firmwareOutcome != ExchangeOutcome::Completed) found.error = LastError();
+            found.idOutcome = ask(CMD_BURNER_ID);
+            if (found.idOutcome != ExchangeOutcome::Completed && found.error.empty())
+                found.error = LastError();
+            found.firmware = firmware_;
+            found.burnerId = burnerId_;
+        } else {
+            found.firmware = presence_.firmware;
+            found.burnerId = presence_.burnerId;
+            found.firmwareOutcome = presence_.firmwareOutcome;
+            found.idOutcome = presence_.idOutcome;
+        }
+    } else {
+        found.error = LastError();
+        found.changed = presence_.present;
+        if (found.changed) events_.Report(kNoBurnerConnected);
+    }
+    presence_ = found;
+    if (found.changed) events_.PresenceChanged(presence_);
+    return found;
 }
 
 ExchangeOutcome BurnerLink::ReadReply(std::size_t length) {
@@ -96,7 +103,6 @@ ExchangeOutcome BurnerLink::ReadReply(std::size_t length) {
 
 ExchangeOutcome BurnerLink::RunFixedRequest(uint8_t code) {
     const std::size_t replyLength = FixedRequestFor(code)->replyLength;
-    if (code == CMD_CHIP_CHECKSUM) chipChecksum_.reset();
     const std::size_t requestLength = BuildFixedRequest(packet_, code);
     // A request that did not go out has no answer; whatever a read then
     // found would be shown as one.
@@ -109,19 +115,15 @@ ExchangeOutcome BurnerLink::RunFixedRequest(uint8_t code) {
 
     switch (code) {
         case CMD_FIRMWARE_VERSION:
-            events_.AddFirmwareVersion(DecodeFirmwareVersion(packet_));
-            events_.SelectFirmwareVersion(0);
+            firmware_ = DecodeFirmwareVersion(packet_);
             break;
-        case CMD_BURNER_ID: {
-            const uint32_t id = DecodeBurnerId(packet_);
-            burnerId_ = id;
-            events_.ReportStatus(FormatBurnerIdReport(id));
-            events_.SetConnectionText(FormatConnectedWithId(id));
+        case CMD_BURNER_ID:
+            burnerId_ = DecodeBurnerId(packet_);
+            events_.Report(FormatBurnerIdReport(*burnerId_));
             break;
-        }
         case CMD_CHIP_CHECKSUM:
             chipChecksum_ = DecodeChipChecksum(packet_);
-            events_.ReportStatus(FormatChipChecksumReport(*chipChecksum_));
+            events_.Report(FormatChipChecksumReport(*chipChecksum_));
             break;
         default:
             break;
@@ -129,85 +131,117 @@ ExchangeOutcome BurnerLink::RunFixedRequest(uint8_t code) {
     return ExchangeOutcome::Completed;
 }
 
-ExchangeOutcome BurnerLink::RunDownload() {
-    const LinkInputs inputs = inputs_ ? inputs_() : LinkInputs{};
-    const std::size_t imageBytes = inputs.image.size();
-    const std::size_t imagePackets = (imageBytes + kTransferBlockBytes - 1) / kTransferBlockBytes;
-    const std::size_t patternPackets = inputs.testPattern.size() / kTransferBlockBytes;
-    const std::size_t pattern2Packets = inputs.testPattern2.size() / kTransferBlockBytes;
-    const std::size_t totalPackets = imagePackets + patternPackets + pattern2Packets;
-    packetsAccepted_ = 0;
-    packetsResent_ = 0;
-    if (totalPackets == 0 || !downloadActive_) return ExchangeOutcome::NothingSent;
+ChecksumReading BurnerLink::ReadChipChecksum() {
+    chipChecksum_.reset();
+    ChecksumReading reading;
+    if (!OpenExchange(CMD_CHIP_CHECKSUM)) {
+        reading.outcome = ExchangeOutcome::NotConnected;
+    } else {
+        reading.outcome = RunFixedRequest(CMD_CHIP_CHECKSUM);
+        easypod::DisconnectPOD(&record_);
+    }
+    if (reading.outcome == ExchangeOutcome::Completed)
+        reading.reply = chipChecksum_;
+    else
+        reading.error = LastError();
+    return reading;
+}
+
+DownloadOutcome BurnerLink::Download(const DownloadJob& job) {
+    DownloadOutcome outcome;
+    outcome.packets = job.TotalPackets();
+    if (outcome.packets == 0) {
+        outcome.outcome = ExchangeOutcome::NothingSent;
+    } else if (!OpenExchange(CMD_DOWNLOAD)) {
+        outcome.outcome = ExchangeOutcome::NotConnected;
+    } else {
+        outcome.outcome = RunDownload(job, outcome);
+        easypod::DisconnectPOD(&record_);
+    }
+    if (outcome.Succeeded()) {
+        events_.Report(kDownloadSucceeded);
+    } else {
+        outcome.reason = Explained(outcome.outcome, LastError());
+        outcome.notice = NoticeFor(outcome.outcome);
+    }
+    events_.DownloadEnded(outcome);
+    return outcome;
+}
+
+ExchangeOutcome BurnerLink::RunDownload(const DownloadJob& job, DownloadOutcome& outcome) {
+    const std::span<const uint8_t> image = job.Image();
+    const std::size_t imagePackets = job.ImagePackets();
+    const std::size_t patternPackets = job.PatternPackets();
+    const std::size_t totalPackets = outcome.packets;
+
+    // A reply that comes when none is due: read into a buffer of its own,
+    // so the packet about to go out keeps its carried bytes.
+    const auto replyArrivesWithin = [this](std::chrono::milliseconds interval) {
+        BurnerPacket stray{};
+        const uint32_t readTimeout = record_.readTimeoutMs;
+        record_.readTimeoutMs = static_cast<uint32_t>(interval.count());
+        uint32_t received = 0;
+        const uint32_t status =
+            easypod::ReadData(&record_, stray.data(), static_cast<uint32_t>(kDownloadReplyLength), &received);
+        record_.readTimeoutMs = readTimeout;
+        return status == easypod::kPodSuccess || received > 0;
+    };
 
     std::size_t index = 0;
     int resends = 0;
-    while (downloadActive_) {
-        if (index == 0) {
-            events_.ShowProgress();
-            events_.SetProgressTotal(ClampToInt(imagePackets));
-        }
-        if (index < imagePackets) events_.SetProgressPosition(ClampToInt(index));
+    // Known from the first reply: whether this burner echoes each packet's
+    // address and length. One that does must keep doing so.
+    std::optional<bool> echoes;
+    for (;;) {
+        if (index < imagePackets && resends == 0) events_.Progress(index, imagePackets);
 
         const bool lastImagePacket = index + 1 == imagePackets;
         std::span<const uint8_t> data;
         if (index < imagePackets) {
-            const std::size_t tail = imageBytes % kTransferBlockBytes;
+            const std::size_t tail = image.size() % kTransferBlockBytes;
             const std::size_t length = lastImagePacket && tail != 0 ? tail : kTransferBlockBytes;
-            data = inputs.image.subspan(index * kTransferBlockBytes, length);
-            if (lastImagePacket) events_.HideProgress();
+            data = image.subspan(index * kTransferBlockBytes, length);
         } else if (index < imagePackets + patternPackets) {
             data =
-                inputs.testPattern.subspan((index - imagePackets) * kTransferBlockBytes, kTransferBlockBytes);
+                job.TestPattern().subspan((index - imagePackets) * kTransferBlockBytes, kTransferBlockBytes);
         } else {
-            data = inputs.testPattern2.subspan((index - imagePackets - patternPackets) * kTransferBlockBytes,
-                                               kTransferBlockBytes);
+            data = job.TestPattern2().subspan((index - imagePackets - patternPackets) * kTransferBlockBytes,
+                                              kTransferBlockBytes);
         }
         const auto address = static_cast<uint16_t>((index * kTransferBlockBytes) % kPacketAddressSpace);
         const std::size_t length = BuildDownloadPacket(packet_, address, data, lastImagePacket);
 
+        // Every reply so far answered a packet; one waiting now answers none.
+        if (replyArrivesWithin(std::chrono::milliseconds(0))) return ExchangeOutcome::ExtraReply;
         if (easypod::WriteData(&record_, packet_.data(), static_cast<uint32_t>(length), nullptr) !=
             easypod::kPodSuccess)
-            return EndDownloadFailed(ExchangeOutcome::WriteFailed, kUsbLostDuringDownload);
+            return ExchangeOutcome::WriteFailed;
 
         // A missing or short reply leaves the request in the buffer, whose
         // byte 7 may be 0xE0 by chance: it is never an acknowledgement.
         if (const ExchangeOutcome read = ReadReply(kDownloadReplyLength); read != ExchangeOutcome::Completed)
-            return EndDownloadFailed(
-                read, read == ExchangeOutcome::Lost ? kUsbLostDuringDownload : kBurnerDidNotAnswer);
+            return read;
+
+        const bool echoed = EchoesPacket(packet_, address, data.size());
+        if (!echoes) echoes = echoed;
+        if (*echoes && !echoed) return ExchangeOutcome::OutOfStep;
 
         if (IsPacketAccepted(packet_)) {
-            ++packetsAccepted_;
+            ++outcome.accepted;
             if (index + 1 == totalPackets) {
-                events_.ReportStatus(kDownloadSucceeded);
-                downloadActive_ = false;
-                events_.EnableButton(control::kDownloadButton, true);
-                EnableSettingsControls(inputs.settingsRules);
+                if (quietInterval_.count() > 0 && replyArrivesWithin(quietInterval_))
+                    return ExchangeOutcome::ExtraReply;
                 return ExchangeOutcome::Completed;
             }
             ++index;
             resends = 0;
         } else if (resends == kMaxPacketResends) {
-            return EndDownloadFailed(ExchangeOutcome::Refused, kBurnerKeptRefusing);
+            return ExchangeOutcome::Refused;
         } else {
             ++resends;
-            ++packetsResent_;
+            ++outcome.resends;
         }
     }
-    return ExchangeOutcome::NothingSent;
-}
-
-ExchangeOutcome BurnerLink::EndDownloadFailed(ExchangeOutcome outcome, std::string_view message) {
-    events_.HideProgress();
-    downloadActive_ = false;
-    events_.ShowMessage(message);
-    events_.EnableButton(control::kDownloadButton, true);
-    return outcome;
-}
-
-void BurnerLink::EnableSettingsControls(const SettingsRules& rules) {
-    const SettingsControlStates states = ReenabledSettingsControls(rules);
-    events_.SetSettingsControls(states);
 }
 
 }  // namespace tovrin::burner

@@ -1,27 +1,26 @@
 #pragma once
 
-#include <array>
+#include <chrono>
 #include <cstdint>
-#include <functional>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "burner/BurnerEvents.h"
+#include "burner/DownloadJob.h"
+#include "burner/LinkEvents.h"
+#include "burner/LinkResults.h"
 #include "burner/Protocol.h"
-#include "burner/SettingsControls.h"
 #include "platform/easypod/EasyPod.h"
-
-namespace tovrin::image {
-class Workbench;
-}
 
 namespace tovrin::burner {
 
 // A refused packet goes out again at most this many times; past that the
 // burner is taken to be unwilling and the download ends.
 inline constexpr int kMaxPacketResends = 8;
+
+// After the last acknowledgement the link listens this long: a reply then
+// means replies and packets were out of step, and the download is not
+// counted as done.
+inline constexpr std::chrono::milliseconds kQuietAfterLastAck{20};
 
 inline constexpr std::string_view kConnectedText = "已连接";
 inline constexpr std::string_view kNotConnectedText = "未连接";
@@ -30,92 +29,62 @@ inline constexpr std::string_view kDownloadSucceeded = "\r\n下载成功!";
 inline constexpr std::string_view kUsbLostDuringDownload = "下载过程中USB断开，请重新下载... ...";
 inline constexpr std::string_view kBurnerDidNotAnswer = "烧录器没有应答，请重新下载... ...";
 inline constexpr std::string_view kBurnerKeptRefusing = "烧录器多次拒收数据包，请重新下载... ...";
+inline constexpr std::string_view kBurnerOutOfStep = "烧录器应答错乱，请重新下载... ...";
 
-// What the link reads of the main dialog's state, taken afresh for each
-// probe and exchange. The packet counts follow from the sizes: the image in
-// 32-byte packets rounded up, each pattern in whole 32-byte packets.
-struct LinkInputs {
-    std::span<const uint8_t> image;
-    std::span<const uint8_t> testPattern;
-    std::span<const uint8_t> testPattern2;
-    bool sourceLoaded = false;
-    SettingsRules settingsRules;
-};
-using LinkInputsSource = std::function<LinkInputs()>;
-
-// The inputs as the Workbench holds them (spans into it: valid until it changes).
-LinkInputs LinkInputsFrom(const image::Workbench& workbench);
-
-// How the latest exchange ended, for front ends that report a status.
-enum class ExchangeOutcome {
-    Completed,     // reply decoded and shown; for a download, the last packet accepted
-    NotConnected,  // ConnectPOD failed: nothing sent, nothing shown
-    NoReply,       // the reply did not arrive in time
-    Lost,          // the link broke while waiting for the reply: the burner went away
-    WriteFailed,   // the request or a download packet could not be sent
-    Refused,       // the burner kept refusing a download packet
-    NothingSent,   // a download with nothing to send, or not marked active
-};
-
-// The burner link of the main dialog: presence probe and exchanges.
+// The burner link: presence probe and exchanges with one burner. Every call
+// opens the device, exchanges and closes it again. Calls block until the
+// exchange ends; the link is used by one thread at a time (a front end's
+// worker, or the command line's own thread), and its events run there.
 class BurnerLink {
 public:
-    BurnerLink(easypod::HidTransport& transport, BurnerEvents& events, LinkInputsSource inputs);
+    explicit BurnerLink(easypod::HidTransport& transport);
+    BurnerLink(easypod::HidTransport& transport, LinkEvents& events);
 
-    // One presence probe with its display updates.
-    void ProbeBurner();
-    // The main dialog's timer handler: probes on timer 1, ignores the rest.
-    void OnTimer(int timerId);
-    // One exchange with the burner; code is CMD_FIRMWARE_VERSION,
-    // CMD_DOWNLOAD, CMD_CHIP_CHECKSUM or CMD_BURNER_ID (others do nothing).
-    // A download runs only while DownloadActive is set.
-    void ExecuteBurnerCommand(uint8_t code);
+    // One presence probe. A newly found burner is asked for its firmware
+    // version and identity (the identity's report goes to Report). Fires
+    // PresenceChanged when presence changed; a burner that went away gets
+    // the report kNoBurnerConnected first.
+    Presence ProbeNow();
+    bool Present() const { return presence_.present; }
+    const Presence& LastPresence() const { return presence_; }
 
-    bool BurnerPresent() const { return burnerPresent_; }
-    bool DownloadActive() const { return downloadActive_; }
-    void SetDownloadActive(bool active) { downloadActive_ = active; }
+    // The download of the job, acknowledged packet by packet. Succeeds only
+    // when every packet was accepted once and in order: replies that echo
+    // the packet's address and length must keep doing so, a reply waiting
+    // before a packet goes out or arriving in the quiet interval after the
+    // last acknowledgement fails the download.
+    DownloadOutcome Download(const DownloadJob& job);
 
-    // ConnectPOD's result in the latest probe or exchange: kPodAccessDenied
-    // means a burner is attached whose node this user may not open (the udev
-    // rule easypod::kBurnerUdevRuleFile is missing).
-    uint32_t LastConnectResult() const { return lastConnectResult_; }
-    std::optional<ExchangeOutcome> LastOutcome() const { return lastOutcome_; }
-    // How the latest exchange with this command code ended (the probe runs two).
-    std::optional<ExchangeOutcome> OutcomeOf(uint8_t code) const;
+    // The chip-checksum read-back; its text goes to Report.
+    ChecksumReading ReadChipChecksum();
+
     // Why the latest exchange failed, in the transport's words.
     std::string LastError() const { return record_.LastError(); }
-    // The identity of the last burner-id reply.
-    std::optional<uint32_t> BurnerId() const { return burnerId_; }
-    // The last chip-checksum reply decoded whole.
-    const std::optional<ChipChecksumReply>& LastChipChecksum() const { return chipChecksum_; }
-    // Packets the burner accepted and refused packets sent again, in the
-    // latest download.
-    std::size_t PacketsAccepted() const { return packetsAccepted_; }
-    std::size_t PacketsResent() const { return packetsResent_; }
-
+    // The request or reply the latest exchange left in the buffer.
     const BurnerPacket& Packet() const { return packet_; }
 
+    // How long the link listens after the last acknowledgement (benchmarks
+    // measure its cost; zero turns the check off).
+    void SetQuietInterval(std::chrono::milliseconds interval) { quietInterval_ = interval; }
+
 private:
+    // One fixed request on an open device.
     ExchangeOutcome RunFixedRequest(uint8_t code);
-    ExchangeOutcome RunDownload();
-    ExchangeOutcome EndDownloadFailed(ExchangeOutcome outcome, std::string_view message);
-    // Reads a whole reply of length bytes into the packet.
+    ExchangeOutcome RunDownload(const DownloadJob& job, DownloadOutcome& outcome);
     ExchangeOutcome ReadReply(std::size_t length);
-    void EnableSettingsControls(const SettingsRules& rules);
+    // Starts the frame: zeroes the buffer, start byte and code, opens the device.
+    bool OpenExchange(uint8_t code);
 
     easypod::PodRecord record_;
-    BurnerEvents& events_;
-    LinkInputsSource inputs_;
+    LinkEvents defaultEvents_;
+    LinkEvents& events_;
     BurnerPacket packet_{};
-    bool burnerPresent_ = false;
-    bool downloadActive_ = false;
-    uint32_t lastConnectResult_ = easypod::kPodNotFound;
-    std::optional<ExchangeOutcome> lastOutcome_;
-    std::array<std::optional<ExchangeOutcome>, CMD_BURNER_ID + 1> outcomeByCode_{};
+    Presence presence_;
+    std::chrono::milliseconds quietInterval_ = kQuietAfterLastAck;
+    // Filled by the fixed requests of the latest probe.
+    std::optional<std::string> firmware_;
     std::optional<uint32_t> burnerId_;
     std::optional<ChipChecksumReply> chipChecksum_;
-    std::size_t packetsAccepted_ = 0;
-    std::size_t packetsResent_ = 0;
 };
 
 }  // namespace tovrin::burner

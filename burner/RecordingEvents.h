@@ -1,56 +1,33 @@
 #pragma once
 
-#include <deque>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "burner/BurnerEvents.h"
+#include "burner/LinkEvents.h"
 
 namespace tovrin::burner {
 
-// Keeps what the link showed, both as the dialog would now look and as the
-// sequence of calls ("ShowProgress", "SetProgressTotal 40", ...), for tests
-// and for front ends that print afterwards.
-class RecordingEvents : public BurnerEvents {
+// Keeps what the link told, both by kind and as the sequence of calls
+// ("Progress 0 3", "Report ...", "DownloadEnded Completed"), for tests and
+// for front ends that print afterwards.
+class RecordingEvents : public LinkEvents {
 public:
-    // Answers of AskYesNo in order; once used up every question gets defaultAnswer.
-    std::deque<bool> answers;
-    bool defaultAnswer = true;
-
     std::vector<std::string> calls;
-    std::vector<std::string> statusReports;
-    std::vector<std::string> firmwareVersions;
-    int selectedFirmwareVersion = -1;
-    std::string connectionText;
-    bool progressVisible = false;
-    int progressTotal = 0;
-    int progressPosition = 0;
-    std::vector<std::string> messages;
-    std::vector<std::string> questions;
-    std::vector<image::Question> questionKinds;
-    std::map<int, bool> enabled;  // buttons and settings controls by id
-    std::map<int, bool> timers;   // running state by timer id
+    std::vector<std::string> reports;
+    std::vector<Presence> presences;
+    std::vector<std::pair<std::size_t, std::size_t>> progress;
+    std::vector<DownloadOutcome> downloads;
 
-    // Enabled state of a control, or defaultState when it was never set.
-    bool IsEnabled(int id, bool defaultState = false) const;
     void ClearCalls() { calls.clear(); }
 
-    void ReportStatus(std::string_view text) override;
-    void AddFirmwareVersion(std::string_view text) override;
-    void SelectFirmwareVersion(int index) override;
-    void ClearFirmwareVersions() override;
-    void SetConnectionText(std::string_view text) override;
-    void ShowProgress() override;
-    void HideProgress() override;
-    void SetProgressTotal(int total) override;
-    void SetProgressPosition(int position) override;
-    void ShowMessage(std::string_view text) override;
-    bool AskYesNo(image::Question kind, std::string_view text) override;
-    void EnableButton(int id, bool enabled) override;
-    void SetSettingsControls(std::span<const ControlEnabling> states) override;
-    void StopTimer(int timerId) override;
-    void StartTimer(int timerId, int periodMs) override;
+    void PresenceChanged(const Presence& presence) override;
+    void Progress(std::size_t done, std::size_t total) override;
+    void Report(std::string_view text) override;
+    void DownloadEnded(const DownloadOutcome& outcome) override;
 };
+
+// The outcome's name as RecordingEvents writes it ("Completed").
+std::string_view OutcomeName(ExchangeOutcome outcome);
 
 }  // namespace tovrin::burner

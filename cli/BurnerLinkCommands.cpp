@@ -4,16 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "burner/BurnerCommands.h"
 #include "burner/BurnerLink.h"
 #include "burner/ChipChecksumCheck.h"
 #include "burner/Protocol.h"
@@ -24,12 +22,12 @@
 #include "cli/HeaderSettings.h"
 #include "cli/TextFormat.h"
 #include "cli/WorkbenchSession.h"
-#include "image/ControlIds.h"
-#include "image/ImageHeader.h"
 #include "platform/easypod/BurnerBackends.h"
 #include "platform/easypod/EasyPod.h"
+#include "platform/text/GbkText.h"
 #include "production/AuditLog.h"
 #include "production/GangMember.h"
+#include "production/GangRun.h"
 #include "production/OperationRecord.h"
 #include "production/SerialLedger.h"
 
@@ -102,81 +100,59 @@ std::optional<OpenedBurners> OpenBurners(CliContext& context, const BackendOptio
 }
 
 std::unique_ptr<easypod::BurnerConnection> OpenBackend(CliContext& context, const BackendOptions& options) {
-    auto opened = OpenBurners(context, options);
-    if (!opened) return nullptr;
-    if (opened->connections.size() != 1) {
-        context.Fail(kExitUsage, "--burner: this command talks to one burner, and " +
-                                     std::to_string(opened->connections.size()) + " are chosen");
+    const auto settings = burnersim::SettingsFromSwitches(options.sim);
+    if (!settings) {
+        context.Fail(kExitUsage, "--" + std::string(kSimSwitchPrefix) + settings.error().message);
         return nullptr;
     }
-    return std::move(opened->connections.front());
-}
-
-// A probe that finds no burner: say why as precisely as we can.
-void FailNoBurner(CliContext& context, const burner::BurnerLink& link) {
-    context.Fail(kExitFailed, production::NoBurnerMessage(link.LastConnectResult(), link.LastError()));
-}
-
-// The outcome in words, with the transport's reason where it failed on the way.
-std::string Explained(ExchangeOutcome outcome, const burner::BurnerLink& link) {
-    std::string text = production::OutcomeMessage(outcome);
-    const bool transportFailed = outcome == ExchangeOutcome::NoReply || outcome == ExchangeOutcome::Lost ||
-                                 outcome == ExchangeOutcome::WriteFailed ||
-                                 outcome == ExchangeOutcome::NotConnected;
-    if (const std::string reason = link.LastError(); transportFailed && !reason.empty())
-        text += " (" + reason + ")";
-    return text;
-}
-
-// The link as the main dialog holds it after its first probe found a burner
-// (the burner buttons are enabled only then).
-struct ProbedLink {
-    std::unique_ptr<easypod::BurnerConnection> backend;
-    std::unique_ptr<ConsoleBurnerEvents> events;
-    std::unique_ptr<burner::BurnerLink> link;
-};
-
-std::optional<ProbedLink> ProbeLink(CliContext& context, const BackendOptions& backendOptions,
-                                    std::unique_ptr<ConsoleBurnerEvents> events,
-                                    burner::LinkInputsSource inputs) {
-    ProbedLink probed{OpenBackend(context, backendOptions), std::move(events), nullptr};
-    if (!probed.backend) return std::nullopt;
-    probed.link =
-        std::make_unique<burner::BurnerLink>(probed.backend->Transport(), *probed.events, std::move(inputs));
-    probed.link->ProbeBurner();
-    if (!probed.link->BurnerPresent()) {
-        FailNoBurner(context, *probed.link);
-        return std::nullopt;
+    const easypod::BurnerBackendTable table =
+        burnersim::MakeBurnerBackendTable(context.usbBackend, *settings);
+    auto target =
+        easypod::SelectSoleBurner(easypod::BurnerSelectorText(options.burner), table, "this command");
+    if (!target) {
+        context.Fail(kExitUsage, "--burner: " + target.error().message);
+        return nullptr;
     }
-    return probed;
+    auto connection = easypod::OpenBurner(*target, table);
+    if (!connection) {
+        context.Fail(kExitFailed, target->label + ": " + connection.error().message);
+        return nullptr;
+    }
+    return std::move(connection.value());
 }
 
 void IdentifyBurner(CliContext& context, const BackendOptions& backendOptions, bool json) {
-    auto probed = ProbeLink(
-        context, backendOptions,
-        std::make_unique<ConsoleBurnerEvents>(context.out, context.err, ConsoleAnswers{}, false, true),
-        [] { return burner::LinkInputs{}; });
-    if (!probed) return;
-    const ConsoleBurnerEvents& events = *probed->events;
-    const burner::BurnerLink& link = *probed->link;
+    const auto backend = OpenBackend(context, backendOptions);
+    if (!backend) return;
+    ConsoleLinkEvents events(context.out, context.err, false, true);
+    burner::BurnerLink link(backend->Transport(), events);
+    const burner::Presence presence = link.ProbeNow();
+    if (!presence.present) {
+        context.Fail(kExitFailed, production::NoBurnerMessage(presence.connectResult, presence.error));
+        return;
+    }
     // A burner that opens but answers neither request is no burner to talk to.
-    for (const uint8_t code : {burner::CMD_FIRMWARE_VERSION, burner::CMD_BURNER_ID}) {
-        const auto outcome = link.OutcomeOf(code);
-        if (outcome && *outcome != ExchangeOutcome::Completed) {
-            context.Fail(kExitFailed,
-                         std::string(code == burner::CMD_BURNER_ID ? "identity" : "firmware-version") +
-                             " request: " + Explained(*outcome, link));
+    const struct {
+        const char* name;
+        std::optional<ExchangeOutcome> outcome;
+    } requests[] = {{"firmware-version", presence.firmwareOutcome}, {"identity", presence.idOutcome}};
+    for (const auto& request : requests) {
+        if (request.outcome && *request.outcome != ExchangeOutcome::Completed) {
+            context.Fail(kExitFailed, std::string(request.name) +
+                                          " request: " + burner::Explained(*request.outcome, presence.error));
             return;
         }
     }
-    const std::string firmware = events.FirmwareVersions().empty() ? "" : events.FirmwareVersions().back();
+    const std::string firmware = presence.firmware ? text::GbkToUtf8(*presence.firmware) : "";
     std::string report;
     for (const auto& r : events.Reports()) report += r;
+    const std::string connection = presence.burnerId ? burner::FormatConnectedWithId(*presence.burnerId)
+                                                     : std::string(burner::kConnectedText);
     if (json) {
         ordered_json result = {
-            {"firmwareVersion", events.FirmwareVersions().empty() ? ordered_json() : ordered_json(firmware)},
-            {"burnerId", link.BurnerId() ? ordered_json(Hex(*link.BurnerId(), 8)) : ordered_json()},
-            {"connection", events.ConnectionText()},
+            {"firmwareVersion", presence.firmware ? ordered_json(firmware) : ordered_json()},
+            {"burnerId", presence.burnerId ? ordered_json(Hex(*presence.burnerId, 8)) : ordered_json()},
+            {"connection", connection},
             {"report", report}};
         context.out << result.dump(2) << "\n";
         return;
@@ -245,24 +221,17 @@ std::unique_ptr<WorkbenchSession> PrepareSession(CliContext& context, const Sess
     return session;
 }
 
-// The burners one command works on, each with its own backend and member.
+// The burners one command works on, each with its own backend, events and member.
 struct Gang {
     std::vector<std::unique_ptr<easypod::BurnerConnection>> connections;
     std::unique_ptr<GangConsole> console;
-    ConsoleBurnerEvents* soleEvents = nullptr;  // a single burner prints as before
-    std::vector<std::unique_ptr<burner::BurnerEvents>> events;
+    std::vector<std::unique_ptr<burner::LinkEvents>> events;
     std::vector<std::unique_ptr<production::GangMember>> members;
 
     std::vector<production::GangMember*> Members() const {
         std::vector<production::GangMember*> all;
         for (const auto& m : members) all.push_back(m.get());
         return all;
-    }
-    std::vector<production::GangMember*> Present() const {
-        std::vector<production::GangMember*> present;
-        for (const auto& m : members)
-            if (m->Outcome().present) present.push_back(m.get());
-        return present;
     }
 };
 
@@ -278,14 +247,11 @@ std::optional<Gang> OpenGang(CliContext& context, const BackendOptions& options,
     if (selectors.size() > 1)
         gang.console = std::make_unique<GangConsole>(context.out, context.err, selectors, live);
     for (std::size_t i = 0; i < selectors.size(); ++i) {
-        if (gang.console) {
+        if (gang.console)
             gang.events.push_back(gang.console->EventsFor(i));
-        } else {
-            auto sole = std::make_unique<ConsoleBurnerEvents>(context.out, context.err, ConsoleAnswers{},
-                                                              progressLines && live, quietSole);
-            gang.soleEvents = sole.get();
-            gang.events.push_back(std::move(sole));
-        }
+        else  // a single burner prints as the window reports
+            gang.events.push_back(std::make_unique<ConsoleLinkEvents>(context.out, context.err,
+                                                                      progressLines && live, quietSole));
         gang.members.push_back(std::make_unique<production::GangMember>(
             selectors[i], gang.connections[i]->Transport(), *gang.events.back()));
     }
@@ -304,35 +270,6 @@ std::optional<std::optional<production::AuditLog>> OpenLog(CliContext& context, 
     return std::optional<production::AuditLog>(std::move(*log));
 }
 
-// Appends the records; a record that cannot be written fails the command.
-class RecordKeeper {
-public:
-    RecordKeeper(CliContext& context, const std::optional<production::AuditLog>& log,
-                 production::OperationFacts facts)
-        : context_(context), log_(log), facts_(std::move(facts)) {}
-
-    void Keep(const production::GangMember& member, std::span<const uint8_t> image,
-              const std::optional<production::SerialBlock>& block) {
-        if (!log_) return;
-        Status appended = log_->Append(production::MakeAuditRecord(facts_, member, image, block));
-        if (appended) return;
-        std::lock_guard lock(mutex_);
-        failures_.push_back("[" + member.Selector() + "] " + appended.error().message);
-    }
-    // Reports the records that could not be written; false when there were any.
-    bool ReportFailures() {
-        for (const auto& failure : failures_) context_.Fail(kExitFailed, failure);
-        return failures_.empty();
-    }
-
-private:
-    CliContext& context_;
-    const std::optional<production::AuditLog>& log_;
-    production::OperationFacts facts_;
-    std::mutex mutex_;
-    std::vector<std::string> failures_;
-};
-
 production::OperationFacts FactsFor(const std::string& operation, const image::Workbench& workbench,
                                     const std::string& source, std::optional<std::string> sourceSha256) {
     production::OperationFacts facts{operation, workbench.SelectedChipName(), std::nullopt, std::nullopt};
@@ -342,47 +279,59 @@ production::OperationFacts FactsFor(const std::string& operation, const image::W
     return facts;
 }
 
+// Characters a column needs: the widest entry and two blanks after it.
+std::size_t ColumnWidth(std::string_view heading, const std::vector<std::string>& entries) {
+    const auto characters = [](std::string_view utf8) {
+        std::size_t count = 0;
+        for (unsigned char c : utf8)
+            if ((c & 0xC0) != 0x80) ++count;
+        return count;
+    };
+    std::size_t widest = characters(heading);
+    for (const auto& entry : entries) widest = std::max(widest, characters(entry));
+    return widest + 2;
+}
+
 void PrintSummary(CliContext& context, const Gang& gang) {
-    context.out << "\n"
-                << PadRight("burner", 28) << PadRight("identity", 10) << PadRight("firmware", 20)
-                << PadRight("outcome", 8) << PadRight("packets", 9) << PadRight("resends", 9) << "seconds\n";
+    struct Row {
+        std::string burner, identity, firmware, outcome, packets, resends, seconds;
+    };
+    std::vector<Row> rows;
     for (const auto& member : gang.members) {
         const production::BurnerOutcome& o = member->Outcome();
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(o.elapsed.count()) / 1000.0);
-        context.out << PadRight(member->Selector(), 28)
-                    << PadRight(o.burnerId ? Hex(*o.burnerId, 8) : "-", 10)
-                    << PadRight(o.firmware ? EscapedGbk(*o.firmware) : "-", 20)
-                    << PadRight(o.ok ? "ok" : "FAILED", 8) << PadRight(std::to_string(o.packets), 9)
-                    << PadRight(std::to_string(o.resends), 9) << seconds << "\n";
+        rows.push_back({Escaped(member->Selector()), o.burnerId ? Hex(*o.burnerId, 8) : "-",
+                        o.firmware ? EscapedGbk(*o.firmware) : "-", o.ok ? "ok" : "FAILED",
+                        std::to_string(o.packets), std::to_string(o.resends), seconds});
     }
+    const auto width = [&rows](std::string_view heading, std::string Row::*field) {
+        std::vector<std::string> entries;
+        for (const Row& row : rows) entries.push_back(row.*field);
+        return ColumnWidth(heading, entries);
+    };
+    const std::size_t burnerWidth = width("burner", &Row::burner);
+    const std::size_t identityWidth = width("identity", &Row::identity);
+    const std::size_t firmwareWidth = width("firmware", &Row::firmware);
+    const std::size_t outcomeWidth = width("outcome", &Row::outcome);
+    const std::size_t packetsWidth = width("packets", &Row::packets);
+    const std::size_t resendsWidth = width("resends", &Row::resends);
+    context.out << "\n"
+                << PadRight("burner", burnerWidth) << PadRight("identity", identityWidth)
+                << PadRight("firmware", firmwareWidth) << PadRight("outcome", outcomeWidth)
+                << PadRight("packets", packetsWidth) << PadRight("resends", resendsWidth) << "seconds\n";
+    for (const Row& row : rows)
+        context.out << PadRight(row.burner, burnerWidth) << PadRight(row.identity, identityWidth)
+                    << PadRight(row.firmware, firmwareWidth) << PadRight(row.outcome, outcomeWidth)
+                    << PadRight(row.packets, packetsWidth) << PadRight(row.resends, resendsWidth)
+                    << row.seconds << "\n";
     for (const auto& member : gang.members)
         if (!member->Outcome().ok)
             context.err << "tovrin-cli: [" << member->Selector() << "] " << member->Outcome().message << "\n";
 }
 
-// Per-burner images: each gets the ledger's block as its rolling-code start.
-std::optional<std::vector<std::optional<production::SerialBlock>>> DrawBlocks(
-    CliContext& context, image::Workbench& workbench, const std::vector<production::GangMember*>& present,
-    const DownloadOptions& options) {
-    std::vector<std::optional<production::SerialBlock>> blocks(present.size());
-    if (options.serialLedger.empty()) return blocks;
-    const image::DecodedHeader h = image::DecodeHeader(workbench.WorkingHeader());
-    if (!h.rollingCode) {
-        context.Fail(kExitUsage,
-                     "--serial-ledger: the rolling code is disabled (see --rolling-code); nothing was sent");
-        return std::nullopt;
-    }
-    std::vector<production::SerialBlockRequest> requests;
-    for (const auto* member : present) requests.push_back({member->Selector(), member->Outcome().burnerId});
-    auto drawn = production::DrawSerialBlocks(options.serialLedger, requests, options.serialBlock, h.step,
-                                              h.initialValue);
-    if (!drawn) {
-        context.Fail(kExitFailed, drawn.error().message);
-        return std::nullopt;
-    }
-    for (std::size_t i = 0; i < present.size(); ++i) blocks[i] = (*drawn)[i];
-    return blocks;
+void ReportRecordFailures(CliContext& context, const production::RecordKeeper& records) {
+    for (const auto& failure : records.Failures()) context.Fail(kExitFailed, failure);
 }
 
 void Download(CliContext& context, const BackendOptions& backendOptions, const DownloadOptions& options) {
@@ -398,55 +347,31 @@ void Download(CliContext& context, const BackendOptions& backendOptions, const D
     image::Workbench& workbench = session->workbench();
     auto gang = OpenGang(context, backendOptions, true, false);
     if (!gang) return;
-    RecordKeeper records(context, *log,
-                         FactsFor("download", workbench, options.session.source, std::move(sourceSha256)));
+    production::RecordKeeper records(
+        *log, FactsFor("download", workbench, options.session.source, std::move(sourceSha256)));
 
+    ConsoleAsker asker(context.out, context.err, ConsoleAnswers{options.session.yes, options.session.save});
+    const production::GangDownloadOptions gangOptions{options.verify, options.serialLedger,
+                                                      options.serialBlock};
     const auto all = gang->Members();
-    production::RunOnEachMember(all, [](production::GangMember& member) { member.Probe(); });
-    const auto present = gang->Present();
-    for (const auto* member : all)
-        if (!member->Outcome().present) records.Keep(*member, workbench.ProgrammingImage(), std::nullopt);
-
-    if (!present.empty()) {
-        ConsoleBurnerEvents questions(context.out, context.err,
-                                      ConsoleAnswers{options.session.yes, options.session.save}, false);
-        switch (burner::ConfirmDownload(workbench, questions)) {
-            case burner::DownloadCommandResult::Declined:
-                context.exitCode = kExitFailed;
-                return;
-            case burner::DownloadCommandResult::SaveFailed:
-                context.Fail(kExitFailed, workbench.LastSaveFailure() + "; nothing was sent");
-                return;
-            case burner::DownloadCommandResult::Ran:
-                break;
-        }
-        auto blocks = DrawBlocks(context, workbench, present, options);
-        if (!blocks) return;
-        // Each burner's image differs only in its rolling-code start; the
-        // field is typed as a user would, then put back.
-        const std::string original = workbench.Controls().initialValue.Text();
-        for (std::size_t i = 0; i < present.size(); ++i) {
-            if ((*blocks)[i]) {
-                if (Status typed = workbench.SetHexField(control::kInitialValue, Hex((*blocks)[i]->start, 8));
-                    !typed) {
-                    context.Fail(kExitFailed, typed.error().message);
-                    return;
-                }
-                workbench.BuildHeader();
-            }
-            present[i]->SetInputs(workbench.ProgrammingImage(), workbench.TestPattern(),
-                                  workbench.TestPattern2());
-        }
-        if (!options.serialLedger.empty()) {
-            (void)workbench.SetHexField(control::kInitialValue, original);
-            workbench.BuildHeader();
-        }
-        std::map<const production::GangMember*, std::optional<production::SerialBlock>> blockOf;
-        for (std::size_t i = 0; i < present.size(); ++i) blockOf[present[i]] = (*blocks)[i];
-        production::RunOnEachMember(present, [&](production::GangMember& member) {
-            member.Download(options.verify);
-            records.Keep(member, member.Image(), blockOf[&member]);
-        });
+    const production::GangRunResult run =
+        production::RunGangDownload(workbench, all, asker, gangOptions, records);
+    switch (run.stop) {
+        case production::GangStop::None:
+            break;
+        case production::GangStop::Declined:  // the asker said why
+            context.exitCode = kExitFailed;
+            return;
+        case production::GangStop::SaveFailed:
+            context.Fail(kExitFailed, run.reason + "; nothing was sent");
+            return;
+        case production::GangStop::RollingCodeOff:
+            context.Fail(kExitUsage, "--serial-ledger: " + run.reason);
+            return;
+        case production::GangStop::NoChip:
+        case production::GangStop::LedgerFailed:
+            context.Fail(kExitFailed, run.reason);
+            return;
     }
 
     if (gang->members.size() > 1) {
@@ -456,7 +381,7 @@ void Download(CliContext& context, const BackendOptions& backendOptions, const D
     }
     for (const auto* member : all)
         if (!member->Outcome().ok) context.exitCode = kExitFailed;
-    records.ReportFailures();
+    ReportRecordFailures(context, records);
 }
 
 void ChipChecksum(CliContext& context, const BackendOptions& backendOptions, const ChecksumOptions& options) {
@@ -469,24 +394,12 @@ void ChipChecksum(CliContext& context, const BackendOptions& backendOptions, con
     image::Workbench& workbench = session->workbench();
     auto gang = OpenGang(context, backendOptions, false, true);
     if (!gang) return;
-    RecordKeeper records(context, *log,
-                         FactsFor("checksum", workbench, options.session.source, std::move(sourceSha256)));
-    workbench.BuildHeader();
-    const std::vector<uint8_t> reference = workbench.ProgrammingImage();
-    const bool compare = !options.session.source.empty();
-
+    production::RecordKeeper records(
+        *log, FactsFor("checksum", workbench, options.session.source, std::move(sourceSha256)));
     const auto all = gang->Members();
-    production::RunOnEachMember(all, [&](production::GangMember& member) {
-        member.Probe();
-        if (compare) {
-            member.ReadChecksum(std::span<const uint8_t>(reference));
-        } else {
-            member.ReadChecksum(std::nullopt);
-        }
-        records.Keep(member, reference, std::nullopt);
-    });
+    production::RunGangChecksum(workbench, all, !options.session.source.empty(), records);
 
-    if (gang->soleEvents) {
+    if (gang->members.size() == 1) {
         const production::BurnerOutcome& o = all[0]->Outcome();
         if (o.checksum) {
             context.out << WithLineFeeds(burner::FormatChipChecksumReport(*o.checksum)) << "\n";
@@ -499,7 +412,7 @@ void ChipChecksum(CliContext& context, const BackendOptions& backendOptions, con
     }
     for (const auto* member : all)
         if (!member->Outcome().ok) context.exitCode = kExitFailed;
-    records.ReportFailures();
+    ReportRecordFailures(context, records);
 }
 
 void AddSessionOptions(CLI::App& command, SessionOptions& options, bool sourceRequired) {

@@ -1,52 +1,49 @@
 #include "cli/ConsoleBurnerEvents.h"
 
-#include <cstdio>
-
+#include "burner/ProgressCaption.h"
 #include "cli/TextFormat.h"
-#include "platform/text/GbkText.h"
 
 namespace tovrin::cli {
 namespace {
-constexpr int kBarWidth = 40;
+constexpr std::size_t kBarWidth = 40;
 }
 
-ConsoleBurnerEvents::ConsoleBurnerEvents(std::ostream& out, std::ostream& err, ConsoleAnswers answers,
-                                         bool progressBar, bool quiet)
-    : out_(out), err_(err), answers_(answers), progressBar_(progressBar), quiet_(quiet) {}
+ConsoleLinkEvents::ConsoleLinkEvents(std::ostream& out, std::ostream& err, bool progressBar, bool quiet)
+    : out_(out), err_(err), progressBar_(progressBar), quiet_(quiet) {}
 
-void ConsoleBurnerEvents::ReportStatus(std::string_view text) {
+void ConsoleLinkEvents::Report(std::string_view text) {
     reports_.push_back(WithLineFeeds(text));
     if (!quiet_) out_ << reports_.back() << "\n" << std::flush;
 }
 
-void ConsoleBurnerEvents::AddFirmwareVersion(std::string_view text) {
-    firmwareVersions_.push_back(text::GbkToUtf8(text));
-}
-
-void ConsoleBurnerEvents::SetProgressPosition(int position) {
-    char caption[64];
-    std::snprintf(caption, sizeof caption, "Progress :  %d / %d", position, progressTotal_);
+void ConsoleLinkEvents::Progress(std::size_t done, std::size_t total) {
+    const std::string caption = burner::ProgressCaption(static_cast<int>(done), static_cast<int>(total));
     if (!progressBar_) {
         out_ << caption << "\n";
         return;
     }
-    const int filled = progressTotal_ > 0 ? (position * kBarWidth) / progressTotal_ : 0;
-    out_ << "\r" << caption << " [" << std::string(static_cast<std::size_t>(filled), '#')
-         << std::string(static_cast<std::size_t>(kBarWidth - filled), '.') << "]" << std::flush;
+    const std::size_t filled = total > 0 ? (done * kBarWidth) / total : 0;
+    out_ << "\r" << caption << " [" << std::string(filled, '#') << std::string(kBarWidth - filled, '.') << "]"
+         << std::flush;
     barShown_ = true;
+    // The window hides its progress before the last image packet goes out.
+    if (done + 1 == total) EndProgressBar();
 }
 
-void ConsoleBurnerEvents::HideProgress() {
+void ConsoleLinkEvents::EndProgressBar() {
     if (barShown_) out_ << "\n" << std::flush;
     barShown_ = false;
 }
 
-void ConsoleBurnerEvents::ShowMessage(std::string_view text) {
-    HideProgress();
-    err_ << "tovrin-cli: " << WithLineFeeds(text) << "\n";
+void ConsoleLinkEvents::DownloadEnded(const burner::DownloadOutcome& outcome) {
+    EndProgressBar();
+    if (!outcome.notice.empty()) err_ << "tovrin-cli: " << WithLineFeeds(outcome.notice) << "\n";
 }
 
-bool ConsoleBurnerEvents::AskYesNo(image::Question kind, std::string_view question) {
+ConsoleAsker::ConsoleAsker(std::ostream& out, std::ostream& err, ConsoleAnswers answers)
+    : out_(out), err_(err), answers_(answers) {}
+
+bool ConsoleAsker::Ask(image::Question kind, std::string_view question) {
     const bool isSaveQuestion = kind == image::Question::OverwriteSource;
     const bool yes = isSaveQuestion ? answers_.save : answers_.confirm;
     if (yes) {

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "burner/BurnerEvents.h"
+#include "burner/DownloadPreparation.h"
+#include "burner/LinkEvents.h"
 
 namespace tovrin::cli {
 
@@ -15,34 +16,37 @@ struct ConsoleAnswers {
     bool save = false;     // --save: the question whether to overwrite the source
 };
 
-// The burner link's events on a terminal: reports on standard output,
-// notices on standard error, a progress bar on a terminal (a plain line per
-// packet otherwise), questions answered from the command line.
-class ConsoleBurnerEvents final : public burner::BurnerEvents {
+// The burner link's events on a terminal: reports on standard output, the
+// notice of a failed download on standard error, a progress bar on a
+// terminal (a plain line per packet otherwise).
+class ConsoleLinkEvents final : public burner::LinkEvents {
 public:
-    ConsoleBurnerEvents(std::ostream& out, std::ostream& err, ConsoleAnswers answers, bool progressBar,
-                        bool quiet = false);
+    ConsoleLinkEvents(std::ostream& out, std::ostream& err, bool progressBar, bool quiet = false);
 
-    void ReportStatus(std::string_view text) override;
-    void AddFirmwareVersion(std::string_view text) override;
-    void SelectFirmwareVersion(int) override {}
-    void ClearFirmwareVersions() override { firmwareVersions_.clear(); }
-    void SetConnectionText(std::string_view text) override { connectionText_ = text; }
-    void ShowProgress() override {}
-    void HideProgress() override;
-    void SetProgressTotal(int total) override { progressTotal_ = total; }
-    void SetProgressPosition(int position) override;
-    void ShowMessage(std::string_view text) override;
-    bool AskYesNo(image::Question kind, std::string_view text) override;
-    void EnableButton(int, bool) override {}
-    void SetSettingsControls(std::span<const burner::ControlEnabling>) override {}
-    void StopTimer(int) override {}
-    void StartTimer(int, int) override {}
+    void Progress(std::size_t done, std::size_t total) override;
+    void Report(std::string_view text) override;
+    void DownloadEnded(const burner::DownloadOutcome& outcome) override;
 
-    const std::vector<std::string>& FirmwareVersions() const { return firmwareVersions_; }
-    const std::string& ConnectionText() const { return connectionText_; }
     // Every status report so far, CR LF as LF.
     const std::vector<std::string>& Reports() const { return reports_; }
+
+private:
+    void EndProgressBar();
+
+    std::ostream& out_;
+    std::ostream& err_;
+    bool progressBar_;
+    bool quiet_;
+    bool barShown_ = false;
+    std::vector<std::string> reports_;
+};
+
+// The download's questions answered from the command line, each printed.
+class ConsoleAsker final : public burner::QuestionAsker {
+public:
+    ConsoleAsker(std::ostream& out, std::ostream& err, ConsoleAnswers answers);
+
+    bool Ask(image::Question kind, std::string_view text) override;
     // The question the user declined, when one ended the command.
     const std::optional<std::string>& DeclinedQuestion() const { return declined_; }
 
@@ -50,13 +54,6 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     ConsoleAnswers answers_;
-    bool progressBar_;
-    bool quiet_;
-    bool barShown_ = false;
-    int progressTotal_ = 0;
-    std::vector<std::string> firmwareVersions_;
-    std::string connectionText_;
-    std::vector<std::string> reports_;
     std::optional<std::string> declined_;
 };
 

@@ -2,41 +2,29 @@
 
 #include <cstdio>
 
+#include "burner/ProgressCaption.h"
+
 #include "cli/TextFormat.h"
 
 namespace tovrin::cli {
 namespace {
 
-// A burner's events printed through the shared console. Questions were
-// asked before the gang started, so any question here is declined.
-class GangMemberEvents final : public burner::BurnerEvents {
+// A burner's events printed through the shared console.
+class GangMemberEvents final : public burner::LinkEvents {
 public:
     GangMemberEvents(GangConsole& console, std::size_t index) : console_(console), index_(index) {}
 
-    void ReportStatus(std::string_view text) override { console_.Note(index_, WithLineFeeds(text), false); }
-    void AddFirmwareVersion(std::string_view) override {}
-    void SelectFirmwareVersion(int) override {}
-    void ClearFirmwareVersions() override {}
-    void SetConnectionText(std::string_view) override {}
-    void ShowProgress() override {}
-    void HideProgress() override {}
-    void SetProgressTotal(int total) override { total_ = total; }
-    void SetProgressPosition(int position) override {
-        char caption[64];
-        std::snprintf(caption, sizeof caption, "Progress :  %d / %d", position, total_);
-        console_.SetLine(index_, caption);
+    void Report(std::string_view text) override { console_.Note(index_, WithLineFeeds(text), false); }
+    void Progress(std::size_t done, std::size_t total) override {
+        console_.SetLine(index_, burner::ProgressCaption(static_cast<int>(done), static_cast<int>(total)));
     }
-    void ShowMessage(std::string_view text) override { console_.Note(index_, WithLineFeeds(text), true); }
-    bool AskYesNo(image::Question, std::string_view) override { return false; }
-    void EnableButton(int, bool) override {}
-    void SetSettingsControls(std::span<const burner::ControlEnabling>) override {}
-    void StopTimer(int) override {}
-    void StartTimer(int, int) override {}
+    void DownloadEnded(const burner::DownloadOutcome& outcome) override {
+        if (!outcome.notice.empty()) console_.Note(index_, WithLineFeeds(outcome.notice), true);
+    }
 
 private:
     GangConsole& console_;
     std::size_t index_;
-    int total_ = 0;
 };
 
 std::string OneLine(std::string text) {
@@ -52,7 +40,7 @@ GangConsole::GangConsole(std::ostream& out, std::ostream& err, std::vector<std::
                          bool liveLines)
     : out_(out), err_(err), burners_(std::move(burners)), lines_(burners_.size()), live_(liveLines) {}
 
-std::unique_ptr<burner::BurnerEvents> GangConsole::EventsFor(std::size_t index) {
+std::unique_ptr<burner::LinkEvents> GangConsole::EventsFor(std::size_t index) {
     return std::make_unique<GangMemberEvents>(*this, index);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "burner/BurnerEvents.h"
+#include "burner/LinkEvents.h"
 
 namespace tovrin::cli {
 
@@ -18,7 +18,7 @@ public:
     GangConsole(std::ostream& out, std::ostream& err, std::vector<std::string> burners, bool liveLines);
 
     // The events of burner index, for its link; used from its own thread.
-    std::unique_ptr<burner::BurnerEvents> EventsFor(std::size_t index);
+    std::unique_ptr<burner::LinkEvents> EventsFor(std::size_t index);
 
     void SetLine(std::size_t index, const std::string& text);
     void Note(std::size_t index, const std::string& text, bool isError);

@@ -64,8 +64,6 @@ constexpr std::string_view kDisabledDuringDownload = "a download is under way";
 constexpr std::string_view kDownloadUnderWay = "a download is already under way";
 constexpr std::string_view kNoChipSelected =
     "no chip is selected: the Device folder holds no readable chip definition";
-constexpr std::string_view kNoSourceLoaded = "no source file is loaded";
-constexpr std::string_view kNoBurnerPresent = "no burner answers";
 constexpr int kMaxAddressCount = 4;
 constexpr int kAddressCountOfAnyChip = 2;  // three and four are the Q3L88's alone
 constexpr std::string_view kTestCheckboxDisabled =
@@ -431,8 +429,6 @@ ControlState Workbench::StateOf(int controlId) const {
 Status Workbench::MayDownload() const {
     if (downloadActive_) return Error{std::string(kDownloadUnderWay)};
     if (!catalogue_.Find(selectedChipName_)) return Error{std::string(kNoChipSelected)};
-    if (!sourceLoaded_) return Error{std::string(kNoSourceLoaded)};
-    if (!burnerPresent_) return Error{std::string(kNoBurnerPresent)};
     return Status::Ok();
 }
 

@@ -147,10 +147,10 @@ public:
     ControlStateList ControlStates() const;
     // One control's state; a control the list does not hold is disabled.
     ControlState StateOf(int controlId) const;
-    // Whether the download command may send now; the error says why not.
-    // It refuses with no chip definition selected (an empty or unreadable
-    // Device folder), with no source loaded, without a burner and while a
-    // download is under way.
+    // Whether a download may be prepared now; the error says why not. It
+    // refuses while a download is under way and with no chip definition
+    // selected (an empty or unreadable Device folder). The source and the
+    // burner are the download button's state and the link's to tell.
     Status MayDownload() const;
 
     // --- what a user does to a header control ---------------------------

@@ -4,15 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
-#include "burner/BurnerEvents.h"
 #include "burner/BurnerLink.h"
 #include "burner/ChipChecksumCheck.h"
+#include "burner/DownloadJob.h"
+#include "burner/LinkEvents.h"
 #include "platform/easypod/HidTransport.h"
 
 namespace tovrin::production {
@@ -31,28 +30,27 @@ struct BurnerOutcome {
     std::optional<burner::ChipChecksumReply> checksum;
 };
 
-// One burner of a gang: its own transport, events and link, and the image
-// it is given. Nothing in it is shared with another member, so members run
-// on threads of their own; the patterns they read are shared read-only.
+// One burner of a gang: its own transport, events and link, and the job it
+// is given. Nothing in it is shared with another member, so members run on
+// threads of their own; the job's bytes they share are read-only.
 class GangMember {
 public:
     // The transport and events must outlive the member; neither may be
     // used by another thread while the member runs.
-    GangMember(std::string selector, easypod::HidTransport& transport, burner::BurnerEvents& events);
+    GangMember(std::string selector, easypod::HidTransport& transport, burner::LinkEvents& events);
 
     const std::string& Selector() const { return selector_; }
     const BurnerOutcome& Outcome() const { return outcome_; }
 
-    // The image this burner is sent and the patterns that follow it.
-    void SetInputs(std::vector<uint8_t> image, std::span<const uint8_t> testPattern,
-                   std::span<const uint8_t> testPattern2);
-    const std::vector<uint8_t>& Image() const { return image_; }
-
     // The probe as the main dialog's first one: identifies the burner.
     void Probe();
-    // The download exchange, then with verify the chip-checksum read-back
-    // compared with the image's header. Only for a member that answered.
-    void Download(bool verify);
+    // Takes the member out of the run before anything is sent to it.
+    void Refuse(std::string message);
+    // The download of the job, then with verify the chip-checksum read-back
+    // compared with the job's image header. Only for a member that answered.
+    void Download(const burner::DownloadJob& job, bool verify);
+    // The image of the latest job (empty before one).
+    std::span<const uint8_t> Image() const { return job_.Image(); }
     // The chip-checksum read-back, compared with reference when given.
     void ReadChecksum(std::optional<std::span<const uint8_t>> reference);
 
@@ -61,11 +59,8 @@ private:
     void Fail(std::string message);
 
     std::string selector_;
-    std::unique_ptr<burner::BurnerEvents> events_;
-    std::vector<uint8_t> image_;
-    std::span<const uint8_t> testPattern_;
-    std::span<const uint8_t> testPattern2_;
-    std::unique_ptr<burner::BurnerLink> link_;
+    burner::BurnerLink link_;
+    burner::DownloadJob job_;
     BurnerOutcome outcome_;
 };
 
@@ -73,10 +68,6 @@ private:
 // when all are done.
 void RunOnEachMember(std::span<GangMember* const> members, const std::function<void(GangMember&)>& work);
 
-// Why a link's latest exchange failed, in words for a person.
-std::string OutcomeMessage(const std::optional<burner::ExchangeOutcome>& outcome);
-// The link's latest outcome with the transport's reason where it failed on the way.
-std::string Explained(const burner::BurnerLink& link);
 // Why a probe found no burner.
 std::string NoBurnerMessage(uint32_t connectResult, const std::string& reason);
 

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "burner/ProgressCaption.h"
+#include "platform/dialog/TextConversion.h"
+
 namespace tovrin::ui {
 
 CProgress::CProgress(QWidget* owner) : dialog::Dialog(kProgressTemplate, owner) {}
@@ -18,7 +21,7 @@ void CProgress::SetTotal(int total) {
 }
 
 void CProgress::ShowPosition(int position) {
-    setWindowTitle(QString::asprintf("Progress :  %d / %d", position, total_));
+    setWindowTitle(dialog::FromUtf8(burner::ProgressCaption(position, total_)));
     SetProgressPosition(progress_template::kProgressBar, position);
 }
 

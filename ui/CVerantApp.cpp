@@ -88,13 +88,16 @@ int RunUnattended(CVerantDlg& window, const StartOptions& options) {
     window.Initialize();
     window.show();
     window.EnsureCatalogueLoaded();
+    // The start's probe, so that the picture shows the burner as it is.
+    window.WaitForExchanges();
     if (options.source) window.OpenSource(*options.source);
     if (options.download) {
-        if (!window.Link().BurnerPresent()) {
+        if (!window.Workbench().BurnerPresent()) {
             std::cerr << "tovrin: --download: no burner answers\n";
             return kExitFailed;
         }
         window.accept();
+        window.WaitForExchanges();
     }
     QApplication::processEvents();
     if (!options.dialog.empty()) {
@@ -123,12 +126,14 @@ struct CommandLine {
         cli.add_option(
             "--program-dir", options.programDirectory,
             "folder with Device/, Pats/, Version.TXT and LastSelChip.TXT (default: the program's own)");
-        cli.add_option("--burner", options.burner,
-                       "usb, usb:SERIAL, usb:/dev/hidrawN, sim or sim:SOCKET (default: TOVRIN_BURNER, else usb)");
+        cli.add_option(
+            "--burner", options.burner,
+            "usb, usb:SERIAL, usb:/dev/hidrawN, sim or sim:SOCKET (default: TOVRIN_BURNER, else usb)");
         cli.add_option("--screenshot", options.screenshot,
                        "render the window after start (and SOURCE) to this PNG file, then exit");
-        cli.add_flag("--download", options.download,
-                     "with --screenshot: download after SOURCE (confirmations taken, source not overwritten)");
+        cli.add_flag(
+            "--download", options.download,
+            "with --screenshot: download after SOURCE (confirmations taken, source not overwritten)");
         std::vector<std::string> dialogNames;
         for (const DialogShot& shot : kDialogShots) dialogNames.emplace_back(shot.name);
         cli.add_option("--dialog", options.dialog,
@@ -160,8 +165,9 @@ bool PlatformDrawsUnseen() {
 }  // namespace
 
 std::optional<int> AnswerWithoutDisplay(const std::vector<std::string>& arguments) {
-    const bool asks = std::any_of(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
-                                  [](const std::string& a) { return a == "--help" || a == "-h" || a == "--version"; });
+    const bool asks =
+        std::any_of(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
+                    [](const std::string& a) { return a == "--help" || a == "-h" || a == "--version"; });
     if (!asks) return std::nullopt;
     CommandLine line;
     return line.Parse(arguments);
@@ -201,17 +207,13 @@ int CVerantApp::Run(const StartOptions& options) {
 
     const easypod::BurnerBackendTable table =
         burnersim::MakeBurnerBackendTable(usbBackend_, burnersim::SimulatorSettings{});
-    const auto targets = easypod::SelectBurners(easypod::BurnerSelectorText(options.burner), table);
-    if (!targets) {
-        std::cerr << "tovrin: --burner: " << targets.error().message << "\n";
+    const auto target =
+        easypod::SelectSoleBurner(easypod::BurnerSelectorText(options.burner), table, "the window");
+    if (!target) {
+        std::cerr << "tovrin: --burner: " << target.error().message << "\n";
         return kExitUsage;
     }
-    if (targets->size() != 1) {
-        std::cerr << "tovrin: --burner: the window talks to one burner, and " << targets->size()
-                  << " are chosen\n";
-        return kExitUsage;
-    }
-    auto backend = easypod::OpenBurner(targets->front(), table);
+    auto backend = easypod::OpenBurner(*target, table);
     if (!backend) {
         std::cerr << "tovrin: " << backend.error().message << "\n";
         return kExitFailed;

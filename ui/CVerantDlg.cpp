@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -12,17 +13,21 @@
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
+#include <climits>
 #include <iostream>
 
-#include "burner/BurnerCommands.h"
+#include "burner/BurnerLink.h"
+#include "burner/DownloadPreparation.h"
 #include "image/ControlIds.h"
 #include "image/ControlStates.h"
 #include "platform/dialog/CHexEdit.h"
 #include "platform/dialog/TextConversion.h"
+#include "platform/text/GbkText.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CDlgBuf.h"
 #include "ui/CDlgOpt.h"
 #include "ui/CProgress.h"
+#include "ui/LinkWorker.h"
 #include "ui/OSset.h"
 
 namespace tovrin::ui {
@@ -58,14 +63,28 @@ void RememberSelectedChip(const ProgramPaths& paths, std::string_view chipName) 
         std::cerr << "tovrin: cannot remember the selected chip: " << written.error().message << "\n";
 }
 
+// The download's questions through the window's prompts.
+class PromptAsker final : public burner::QuestionAsker {
+public:
+    explicit PromptAsker(dialog::PromptService& prompts) : prompts_(prompts) {}
+    bool Ask(image::Question kind, std::string_view text) override {
+        return prompts_.Ask(static_cast<int>(kind), text);
+    }
+
+private:
+    dialog::PromptService& prompts_;
+};
+
+// Lead of the report when a download is refused before anything is sent.
+constexpr std::string_view kDownloadRefusedLead = "\r\n不能下载: ";
+
 }  // namespace
 
 CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
     : dialog::Dialog(kMainDialogTemplate, parent),
       prompts_(setup.prompts),
       paths_(std::move(setup.paths)),
-      transport_(setup.transport, [this] { return transferRunning_; }),
-      events_(*this) {
+      transport_(setup.transport) {
     setAcceptDrops(true);
     probeTimer_.setObjectName(QStringLiteral("timer1"));
     connect(&probeTimer_, &QTimer::timeout, this, [this] { OnTimer(control::kProbeTimerId); });
@@ -76,14 +95,14 @@ CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
     connect(PushButton(control::kChipChecksumButton), &QPushButton::clicked, this,
             &CVerantDlg::OnChipChecksum);
     connect(Button(control::kRollingCodeEnable), &QAbstractButton::clicked, this,
-            &CVerantDlg::OnRollingCodeEnable);
+            &CVerantDlg::OnHeaderControlClicked);
     // The address-count buttons exclude each other as one group, whatever
     // lies between them in the template.
     auto* addressCount = new QButtonGroup(this);
     addressCount->setExclusive(true);
     for (int radio : control::kAddressCountRadios) {
         addressCount->addButton(Button(radio));
-        connect(Button(radio), &QAbstractButton::clicked, this, &CVerantDlg::OnAddressCount);
+        connect(Button(radio), &QAbstractButton::clicked, this, &CVerantDlg::OnHeaderControlClicked);
     }
     connect(PushButton(control::kConfigurationButton), &QPushButton::clicked, this,
             [this] { OnSecondaryDialog(openConfigurationWords); });
@@ -97,6 +116,9 @@ CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
 }
 
 CVerantDlg::~CVerantDlg() {
+    // An exchange under way runs to its end; the link goes with its thread.
+    linkThread_.quit();
+    linkThread_.wait();
     if (pendingLoad_.valid()) pendingLoad_.wait();
 }
 
@@ -126,7 +148,18 @@ void CVerantDlg::OnInitDialog() {
     HexEdit(control::kStep)->SetDigitCount(image::HexField::kLongDigits);
     HexEdit(control::kStep)->SetText(kInitialStepText);
 
-    link_ = std::make_unique<burner::BurnerLink>(transport_, events_, [this] { return InputsForLink(); });
+    link_ = new LinkWorker(transport_);
+    link_->moveToThread(&linkThread_);
+    connect(&linkThread_, &QThread::finished, link_, &QObject::deleteLater);
+    connect(link_, &LinkWorker::Probed, this, &CVerantDlg::ShowPresence, Qt::QueuedConnection);
+    connect(link_, &LinkWorker::Progress, this, &CVerantDlg::ShowProgress, Qt::QueuedConnection);
+    connect(
+        link_, &LinkWorker::Report, this, [this](const std::string& text) { ReportStatus(text); },
+        Qt::QueuedConnection);
+    connect(link_, &LinkWorker::DownloadEnded, this, &CVerantDlg::DownloadEnded, Qt::QueuedConnection);
+    connect(link_, &LinkWorker::ExchangeEnded, this, &CVerantDlg::ExchangeEnded, Qt::QueuedConnection);
+    linkThread_.setObjectName(QStringLiteral("burner link"));
+    linkThread_.start();
 }
 
 // Deciphering hundreds of definitions takes longer than building and painting
@@ -164,26 +197,92 @@ void CVerantDlg::EnsureCatalogueLoaded() {
         SetComboSelection(control::kChipList, static_cast<int>(*load_.initialSelection));
         workbench_->SelectInitialChip(*load_.initialSelection);
     }
-
+    // The burner is taken as absent until the probe below has answered.
     StateToControls();
-    ApplyControlStates();
     // Device-interface notifications are not needed: the probe alone decides presence.
-    link_->ProbeBurner();
+    RunOnLink([](LinkWorker& link) { link.Probe(); });
+}
+
+void CVerantDlg::OnTimer(int timerId) {
+    if (timerId != control::kProbeTimerId) return;
+    EnsureCatalogueLoaded();
+    // The timer stands still during exchanges; a tick already queued must
+    // not start a probe beside one either.
+    if (ExchangeRunning()) return;
+    RunOnLink([](LinkWorker& link) { link.Probe(); });
+}
+
+void CVerantDlg::RunOnLink(const std::function<void(LinkWorker&)>& exchange) {
+    if (!link_) return;
+    ++exchangesPending_;
+    probeTimer_.stop();
+    QMetaObject::invokeMethod(
+        link_, [link = link_, exchange] { exchange(*link); }, Qt::QueuedConnection);
+}
+
+void CVerantDlg::ExchangeEnded() {
+    if (exchangesPending_ > 0) --exchangesPending_;
+    if (ExchangeRunning()) return;
+    probeTimer_.start(control::kProbeTimerPeriodMs);
+    if (rejectPending_) {
+        rejectPending_ = false;
+        reject();
+    } else if (closePending_) {
+        closePending_ = false;
+        close();
+    }
+}
+
+void CVerantDlg::WaitForExchanges() {
+    while (ExchangeRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Every probe shows the connection text and the firmware list; the
+// Workbench learns whether a burner answers, and a burner gone ends a
+// download still marked as under way.
+void CVerantDlg::ShowPresence(const burner::Presence& presence) {
+    if (presence.present) {
+        if (presence.changed && presence.firmware)
+            ComboAdd(control::kFirmwareVersionList, dialog::FromUtf8(text::GbkToUtf8(*presence.firmware)));
+        SetComboSelection(control::kFirmwareVersionList, 0);
+        const bool showId = presence.changed && presence.burnerId;
+        SetControlText(control::kConnectionText,
+                       dialog::FromUtf8(showId ? burner::FormatConnectedWithId(*presence.burnerId)
+                                               : std::string(burner::kConnectedText)));
+    } else {
+        ComboReset(control::kFirmwareVersionList);
+        if (presence.changed)
+            SetControlText(control::kConnectionText, dialog::FromUtf8(burner::kNotConnectedText));
+    }
+    if (!workbench_) return;
+    workbench_->SetBurnerPresent(presence.present);
+    if (!presence.present && presence.changed) workbench_->SetDownloadActive(false);
     ApplyControlStates();
 }
 
-burner::LinkInputs CVerantDlg::InputsForLink() {
-    if (!workbench_) return {};
-    // The link works on its own copy, so that nothing the window does while
-    // packets go out can change what they carry.
-    burner::LinkInputs inputs = burner::LinkInputsFrom(*workbench_);
-    sentImage_.assign(inputs.image.begin(), inputs.image.end());
-    sentPattern_.assign(inputs.testPattern.begin(), inputs.testPattern.end());
-    sentPattern2_.assign(inputs.testPattern2.begin(), inputs.testPattern2.end());
-    inputs.image = sentImage_;
-    inputs.testPattern = sentPattern_;
-    inputs.testPattern2 = sentPattern2_;
-    return inputs;
+// The progress window counts the image packets; it is hidden before the
+// last one goes out.
+void CVerantDlg::ShowProgress(std::size_t done, std::size_t total) {
+    if (!progress_) return;
+    const auto clamp = [](std::size_t value) {
+        return static_cast<int>(std::min<std::size_t>(value, INT_MAX));
+    };
+    if (done == 0) {
+        progress_->show();
+        progress_->SetTotal(clamp(total));
+    }
+    progress_->ShowPosition(clamp(done));
+    if (done + 1 == total) progress_->hide();
+}
+
+// Whatever the outcome, the download is over and the controls come back;
+// a failure says why.
+void CVerantDlg::DownloadEnded(const burner::DownloadOutcome& outcome) {
+    if (workbench_) workbench_->SetDownloadActive(false);
+    ApplyControlStates();
+    if (outcome.Succeeded()) return;
+    if (progress_) progress_->hide();
+    if (!outcome.notice.empty()) prompts_.Notify(outcome.notice);
 }
 
 // The list is narrower than a firmware text in the installed faces, and an
@@ -196,18 +295,12 @@ void CVerantDlg::FitFirmwareVersion(const QString& text) {
     QFont fitted = font();
     const QMargins margins = field->textMargins();
     const int room = field->width() - margins.left() - margins.right() - kLineEditTextPadding;
-    while (fitted.pointSizeF() > kSmallestFittedPointSize && QFontMetrics(fitted).horizontalAdvance(text) > room)
+    while (fitted.pointSizeF() > kSmallestFittedPointSize &&
+           QFontMetrics(fitted).horizontalAdvance(text) > room)
         fitted.setPointSizeF(fitted.pointSizeF() - kFitStep);
     field->setFont(fitted);
     field->setCursorPosition(0);
     list->setToolTip(text);
-}
-
-void CVerantDlg::OnTimer(int timerId) {
-    EnsureCatalogueLoaded();
-    if (!link_) return;
-    link_->OnTimer(timerId);
-    ApplyControlStates();
 }
 
 void CVerantDlg::ReportStatus(std::string_view text) {
@@ -240,6 +333,8 @@ void CVerantDlg::ControlsToState() {
         (void)workbench_->SetRollingCodeEnabled(IsChecked(control::kRollingCodeEnable));
 }
 
+// The Workbench's values and every control state, in one step, so that no
+// path leaves a value shown with the state of another.
 void CVerantDlg::StateToControls() {
     const image::HeaderControls& controls = workbench_->Controls();
     for (const FlagBox& box : kFlagBoxes) SetChecked(box.id, controls.*box.member);
@@ -263,12 +358,8 @@ void CVerantDlg::ShowHeaderTexts() {
     SetControlText(control::kConfigurationText, dialog::FromUtf8(workbench_->ConfigurationDisplay()));
 }
 
-// The Workbench decides every enabled, read-only and cleared state from
-// what it knows; the window tells it what the link knows and applies them.
 void CVerantDlg::ApplyControlStates() {
     if (!workbench_) return;
-    workbench_->SetBurnerPresent(link_->BurnerPresent());
-    workbench_->SetDownloadActive(link_->DownloadActive());
     std::vector<dialog::ControlState> states;
     for (const image::ControlState& control : workbench_->ControlStates()) {
         dialog::ControlState state{control.id, control.enabled, control.readOnly, std::nullopt, std::nullopt};
@@ -279,7 +370,8 @@ void CVerantDlg::ApplyControlStates() {
 }
 
 void CVerantDlg::OnSelectFile() {
-    if (transferRunning_) return;
+    EnsureCatalogueLoaded();
+    if (!MayTakeFiles()) return;
     dialog::FileDialogRequest request;
     request.filter = kSourceFileFilter;
     request.defaultExtension = "*.qvb";
@@ -291,24 +383,22 @@ void CVerantDlg::OnSelectFile() {
 
 void CVerantDlg::OpenSource(const std::filesystem::path& path) {
     EnsureCatalogueLoaded();
-    if (transferRunning_ || !workbench_) return;
+    if (!MayTakeFiles()) return;
     ControlsToState();
     const image::SelectFileReport report = workbench_->SelectSourceFile(path);
     ReportStatus(report.statusText);
-    if (!report.success) {
-        // A project file may have changed the chip before it was refused.
-        StateToControls();
-        if (report.messageBoxText) prompts_.Notify(*report.messageBoxText);
-        return;
-    }
-    if (report.messageBoxText) prompts_.Notify(*report.messageBoxText);
+    // A project file may have changed the chip, even one that was refused.
     StateToControls();
+    if (report.messageBoxText) prompts_.Notify(*report.messageBoxText);
 }
 
 void CVerantDlg::OnChipChange(int position) {
     EnsureCatalogueLoaded();
     if (position < 0 || !workbench_) return;
-    if (!workbench_->ChangeChip(static_cast<std::size_t>(position))) return;
+    if (!MayTakeFiles() || !workbench_->ChangeChip(static_cast<std::size_t>(position))) {
+        StateToControls();
+        return;
+    }
     // A failure to record the chip costs only the next start's choice.
     RememberSelectedChip(paths_, workbench_->SelectedChipName());
     StateToControls();
@@ -320,42 +410,49 @@ void CVerantDlg::accept() {
 
 void CVerantDlg::OnDownload() {
     EnsureCatalogueLoaded();
-    if (!workbench_ || transferRunning_ || link_->DownloadActive() ||
-        !IsControlEnabled(control::kDownloadButton))
+    if (!workbench_ || workbench_->DownloadActive() || !workbench_->StateOf(control::kDownloadButton).enabled)
         return;
     ControlsToState();
-    transferRunning_ = true;
-    burner::RunDownloadCommand(*workbench_, *link_, events_);
-    transferRunning_ = false;
+    if (const Status may = workbench_->MayDownload(); !may) {
+        const std::string refusal = std::string(kDownloadRefusedLead) + may.error().message;
+        ReportStatus(refusal);
+        prompts_.Notify(refusal);
+        return;
+    }
+    // 1050 shows the checksum the header now has before the questions are asked.
+    const burner::PreparedDownload built = burner::BuildDownloadHeader(*workbench_);
     ShowHeaderTexts();
+    if (built.result != burner::Preparation::Ready) return;
+    PromptAsker asker(prompts_);
+    const burner::PreparedDownload prepared = burner::AskDownloadQuestions(*workbench_, asker);
+    ShowHeaderTexts();
+    if (!prepared.job) return;
+    workbench_->SetDownloadActive(true);
     ApplyControlStates();
+    RunOnLink([job = *prepared.job](LinkWorker& link) { link.Download(job); });
 }
 
 void CVerantDlg::OnChipChecksum() {
     EnsureCatalogueLoaded();
-    if (!workbench_ || link_->DownloadActive()) return;
+    if (!workbench_ || workbench_->DownloadActive()) return;
     ControlsToState();
-    burner::RunChipChecksumCommand(*workbench_, *link_);
+    workbench_->BuildHeader();
     ShowHeaderTexts();
+    RunOnLink([](LinkWorker& link) { link.ReadChipChecksum(); });
 }
 
-void CVerantDlg::OnRollingCodeEnable() {
+// The rolling-code enable and the address count: the Workbench takes the
+// click and the window shows what follows from it.
+void CVerantDlg::OnHeaderControlClicked() {
     EnsureCatalogueLoaded();
-    if (link_->DownloadActive()) return;
-    ControlsToState();
-    StateToControls();
-}
-
-void CVerantDlg::OnAddressCount() {
-    EnsureCatalogueLoaded();
-    if (link_->DownloadActive()) return;
+    if (workbench_->DownloadActive()) return;
     ControlsToState();
     StateToControls();
 }
 
 void CVerantDlg::OnSecondaryDialog(const std::function<void()>& open) {
     EnsureCatalogueLoaded();
-    if (link_->DownloadActive()) return;
+    if (workbench_->DownloadActive()) return;
     ControlsToState();
     workbench_->BuildHeader();
     ShowHeaderTexts();
@@ -402,9 +499,18 @@ void CVerantDlg::OnSysCommand(int command) {
     about.exec();
 }
 
+void CVerantDlg::reject() {
+    if (ExchangeRunning()) {
+        rejectPending_ = true;
+        return;
+    }
+    dialog::Dialog::reject();
+}
+
 void CVerantDlg::closeEvent(QCloseEvent* event) {
-    // The transfer runs inside a handler; the window waits for its end.
-    if (transferRunning_) {
+    // The exchange runs to its end first; the window closes then.
+    if (ExchangeRunning()) {
+        closePending_ = true;
         event->ignore();
         return;
     }
@@ -421,12 +527,12 @@ void CVerantDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CVerantDlg::dragEnterEvent(QDragEnterEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (!transferRunning_ && urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
+    if (MayTakeFiles() && urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
 }
 
 void CVerantDlg::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (transferRunning_ || urls.size() != 1 || !urls.front().isLocalFile()) return;
+    if (!MayTakeFiles() || urls.size() != 1 || !urls.front().isLocalFile()) return;
     event->acceptProposedAction();
     OpenSource(dialog::ToPath(urls.front().toLocalFile()));
 }

@@ -60,6 +60,16 @@ std::string SelectorForms(const BurnerBackendTable& table) {
     return forms;
 }
 
+Result<BurnerTarget> SelectSoleBurner(std::string_view text, const BurnerBackendTable& table,
+                                      std::string_view who) {
+    auto targets = SelectBurners(text, table);
+    if (!targets) return targets.error();
+    if (targets->size() != 1)
+        return Error{std::string(who) + " talks to one burner, and " + std::to_string(targets->size()) +
+                     " are chosen"};
+    return std::move(targets->front());
+}
+
 Result<std::vector<BurnerTarget>> SelectBurners(std::string_view text, const BurnerBackendTable& table) {
     std::vector<BurnerTarget> targets;
     for (;;) {

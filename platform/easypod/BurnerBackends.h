@@ -78,6 +78,11 @@ std::string SelectorForms(const BurnerBackendTable& table);
 // Empty items, unknown backends and a burner chosen twice are errors.
 Result<std::vector<BurnerTarget>> SelectBurners(std::string_view text, const BurnerBackendTable& table);
 
+// The one burner of a selector, for a front end that talks to one burner
+// (`who` names it: "the window", "this command"); a list of several is an error.
+Result<BurnerTarget> SelectSoleBurner(std::string_view text, const BurnerBackendTable& table,
+                                      std::string_view who);
+
 // The selector text in force: the option's when given, else TOVRIN_BURNER's
 // when set and not empty, else the default.
 std::string BurnerSelectorText(std::string_view option);

@@ -186,10 +186,6 @@ TEST_F(WorkbenchStates, MayDownloadSaysWhyNot) {
     EXPECT_EQ(wb.MayDownload().error().message,
               "no chip is selected: the Device folder holds no readable chip definition");
     wb.SelectInitialChip(0);
-    EXPECT_EQ(wb.MayDownload().error().message, "no source file is loaded");
-    ASSERT_TRUE(wb.SelectSourceFile(f.Write("a.hex", ":00000001FF\n")).success);
-    EXPECT_EQ(wb.MayDownload().error().message, "no burner answers");
-    wb.SetBurnerPresent(true);
     EXPECT_TRUE(wb.MayDownload());
     wb.SetDownloadActive(true);
     EXPECT_EQ(wb.MayDownload().error().message, "a download is already under way");

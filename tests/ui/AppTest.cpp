@@ -109,13 +109,16 @@ private slots:
             environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
             program.setProcessEnvironment(environment);
-            program.start(QString::fromLocal8Bit(std::getenv("TOVRIN_PROGRAM")), {QString::fromLatin1(option)});
+            program.start(QString::fromLocal8Bit(std::getenv("TOVRIN_PROGRAM")),
+                          {QString::fromLatin1(option)});
             QVERIFY(program.waitForFinished(10000));
             QCOMPARE(program.exitStatus(), QProcess::NormalExit);
             QCOMPARE(program.exitCode(), 0);
             const QString printed = QString::fromLocal8Bit(program.readAllStandardOutput());
-            QVERIFY2(printed.contains(option == std::string("--help") ? QStringLiteral("--screenshot")
-                                                                        : QString::fromUtf8(tovrin::ui::kVersion.data(), static_cast<int>(tovrin::ui::kVersion.size()))),
+            QVERIFY2(printed.contains(option == std::string("--help")
+                                          ? QStringLiteral("--screenshot")
+                                          : QString::fromUtf8(tovrin::ui::kVersion.data(),
+                                                              static_cast<int>(tovrin::ui::kVersion.size()))),
                      qPrintable(printed));
         }
         QCOMPARE(tovrin::ui::AnswerWithoutDisplay({"tovrin", "--program-dir", "x"}), std::nullopt);

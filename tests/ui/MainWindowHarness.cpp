@@ -19,6 +19,7 @@ ui::CVerantDlg& MainWindowHarness::Start() {
     window = std::make_unique<ui::CVerantDlg>(ui::MainDialogSetup{dir.path(), prompts, transport});
     window->Initialize();
     window->EnsureCatalogueLoaded();
+    window->WaitForExchanges();  // the start's probe
     return *window;
 }
 

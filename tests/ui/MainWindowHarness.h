@@ -47,7 +47,8 @@ enum class Devices { Samples, None };
 struct MainWindowHarness {
     explicit MainWindowHarness(Devices devices = Devices::Samples, bool burnerPlugged = true);
 
-    // Builds the window and runs its initialisation, the catalogue's load included.
+    // Builds the window and runs its initialisation, the catalogue's load and
+    // the first probe included.
     ui::CVerantDlg& Start();
 
     std::string ReadProgramFile(std::string_view name) const;

@@ -4,8 +4,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSet>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -13,7 +13,6 @@
 #include <QWindow>
 #include <filesystem>
 
-#include "burner/BurnerCommands.h"
 #include "image/Workbench.h"
 #include "platform/dialog/CHexEdit.h"
 #include "platform/dialog/TextConversion.h"
@@ -225,14 +224,17 @@ private slots:
 
         harness.transport.plugged = true;
         window.OnTimer(1);
+        window.WaitForExchanges();
         QCOMPARE(window.ComboCount(1009), 1);
         QVERIFY(window.IsControlEnabled(1));
         QVERIFY(window.IsControlEnabled(3));
         window.OnTimer(1);
+        window.WaitForExchanges();
         QCOMPARE(window.ComboCount(1009), 1);
 
         harness.transport.plugged = false;
         window.OnTimer(1);
+        window.WaitForExchanges();
         QCOMPARE(window.ComboCount(1009), 0);
         QVERIFY(!window.IsControlEnabled(1));
         QVERIFY(!window.IsControlEnabled(3));
@@ -257,6 +259,7 @@ private slots:
         harness.prompts.QueueAnswer(false);  // do not overwrite demo.hex's project file
         if (!testAndProgram) harness.prompts.QueueAnswer(false);
         QTest::mouseClick(window.Button(1), Qt::LeftButton);
+        window.WaitForExchanges();
 
         const std::vector<Question> asked = QuestionsAsked(harness);
         QVERIFY(!asked.empty());
@@ -275,7 +278,7 @@ private slots:
         QCOMPARE(harness.firmware.HeldImage(), window.Workbench().ProgrammingImage());
         QVERIFY(window.IsControlEnabled(1));
         QVERIFY(window.IsControlEnabled(1034));
-        QVERIFY(!window.Link().DownloadActive());
+        QVERIFY(!window.DownloadActive());
         QVERIFY(window.ProbeTimer().isActive());
     }
 

@@ -1,0 +1,62 @@
+#include "burner/DownloadPreparation.h"
+
+#include "image/ChipNames.h"
+#include "image/ImageHeader.h"
+#include "image/Workbench.h"
+
+namespace tovrin::burner {
+
+namespace {
+
+bool OpenShortTestOff(const image::Workbench& workbench) {
+    const auto& image = workbench.ProgrammingImage();
+    if (image.size() < image::header::kChipNameLength) return false;
+    const std::string_view chipName(reinterpret_cast<const char*>(image.data()),
+                                    image::header::kChipNameLength);
+    const auto& options = workbench.OptionByteBuffer();
+    return image::IsQ3L88Family(chipName) && options.size() > kOpenShortOptionByte &&
+           (options[kOpenShortOptionByte] & kOpenShortOffBit) != 0;
+}
+
+PreparedDownload NotReady(Preparation result, std::string reason) {
+    return {result, std::nullopt, std::move(reason)};
+}
+
+}  // namespace
+
+PreparedDownload BuildDownloadHeader(image::Workbench& workbench) {
+    // Without a definition the image has no chip to be programmed as.
+    if (!workbench.SelectedPosition())
+        return NotReady(Preparation::NoChip, "no chip definition is selected; nothing was sent");
+    workbench.BuildHeader();
+    return {Preparation::Ready, std::nullopt, {}};
+}
+
+PreparedDownload AskDownloadQuestions(image::Workbench& workbench, QuestionAsker& asker) {
+    if (!workbench.SelectedPosition())
+        return NotReady(Preparation::NoChip, "no chip definition is selected; nothing was sent");
+    if (OpenShortTestOff(workbench) && !asker.Ask(image::Question::OpenShortWarning, kOpenShortWarning))
+        return NotReady(Preparation::Declined, "the open/short warning was answered No");
+    const auto& controls = workbench.Controls();
+    if (controls.program && controls.test &&
+        !asker.Ask(image::Question::FtProgramConfirm, kFtProgramQuestion))
+        return NotReady(Preparation::Declined, "the FT+PROGRAM confirmation was answered No");
+    const auto ask = [&asker](image::Question kind, std::string_view text) { return asker.Ask(kind, text); };
+    if (workbench.DecideSave(ask) == image::SaveDecision::Abort)
+        return NotReady(Preparation::SaveFailed, workbench.LastSaveFailure());
+    return {Preparation::Ready, JobFromWorkbench(workbench), {}};
+}
+
+PreparedDownload PrepareDownload(image::Workbench& workbench, QuestionAsker& asker,
+                                 const std::function<void()>& headerBuilt) {
+    PreparedDownload built = BuildDownloadHeader(workbench);
+    if (built.result != Preparation::Ready) return built;
+    if (headerBuilt) headerBuilt();
+    return AskDownloadQuestions(workbench, asker);
+}
+
+DownloadJob JobFromWorkbench(const image::Workbench& workbench) {
+    return MakeDownloadJob(workbench.ProgrammingImage(), workbench.TestPattern(), workbench.TestPattern2());
+}
+
+}  // namespace tovrin::burner

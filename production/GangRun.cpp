@@ -1,0 +1,141 @@
+#include "production/GangRun.h"
+
+#include <cstdio>
+#include <map>
+
+#include "image/ImageForBurner.h"
+#include "image/ImageHeader.h"
+#include "image/Workbench.h"
+
+namespace tovrin::production {
+
+namespace {
+
+std::string IdentityText(uint32_t id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", id);
+    return text;
+}
+
+GangRunResult Stopped(GangStop stop, std::string reason) {
+    return {stop, std::move(reason)};
+}
+
+}  // namespace
+
+RecordKeeper::RecordKeeper(const std::optional<AuditLog>& log, OperationFacts facts)
+    : log_(log), facts_(std::move(facts)) {}
+
+void RecordKeeper::Keep(const GangMember& member, std::span<const uint8_t> image,
+                        const std::optional<SerialBlock>& block) {
+    if (!log_) return;
+    Status appended = log_->Append(MakeAuditRecord(facts_, member, image, block));
+    if (appended) return;
+    std::lock_guard lock(mutex_);
+    failures_.push_back("[" + member.Selector() + "] " + appended.error().message);
+}
+
+std::vector<std::string> RecordKeeper::Failures() const {
+    std::lock_guard lock(mutex_);
+    return failures_;
+}
+
+std::vector<GangMember*> PresentMembers(std::span<GangMember* const> members) {
+    std::vector<GangMember*> present;
+    for (GangMember* member : members)
+        if (member->Outcome().present) present.push_back(member);
+    return present;
+}
+
+std::size_t RefuseSameBurners(std::span<GangMember* const> members) {
+    std::map<uint32_t, std::vector<GangMember*>> byIdentity;
+    for (GangMember* member : PresentMembers(members))
+        if (member->Outcome().burnerId) byIdentity[*member->Outcome().burnerId].push_back(member);
+    std::size_t refused = 0;
+    for (const auto& [id, same] : byIdentity) {
+        if (same.size() < 2) continue;
+        std::string selectors;
+        for (const GangMember* member : same)
+            selectors += (selectors.empty() ? "" : ", ") + member->Selector();
+        for (GangMember* member : same) {
+            member->Refuse("one burner (identity " + IdentityText(id) + ") is reached through " + selectors +
+                           "; nothing was sent to it");
+            ++refused;
+        }
+    }
+    return refused;
+}
+
+GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember* const> members,
+                              burner::QuestionAsker& asker, const GangDownloadOptions& options,
+                              RecordKeeper& records) {
+    const burner::PreparedDownload built = burner::BuildDownloadHeader(workbench);
+    if (built.result != burner::Preparation::Ready) return Stopped(GangStop::NoChip, built.reason);
+
+    RunOnEachMember(members, [](GangMember& member) { member.Probe(); });
+    RefuseSameBurners(members);
+    for (const GangMember* member : members)
+        if (!member->Outcome().present) records.Keep(*member, workbench.ProgrammingImage(), std::nullopt);
+    const std::vector<GangMember*> present = PresentMembers(members);
+    if (present.empty()) return {};
+
+    const burner::PreparedDownload prepared = burner::AskDownloadQuestions(workbench, asker);
+    switch (prepared.result) {
+        case burner::Preparation::Ready:
+            break;
+        case burner::Preparation::NoChip:
+            return Stopped(GangStop::NoChip, prepared.reason);
+        case burner::Preparation::Declined:
+            return Stopped(GangStop::Declined, prepared.reason);
+        case burner::Preparation::SaveFailed:
+            return Stopped(GangStop::SaveFailed, prepared.reason);
+    }
+
+    std::vector<std::optional<SerialBlock>> blocks(present.size());
+    std::vector<burner::DownloadJob> jobs(present.size(), *prepared.job);
+    if (!options.serialLedger.empty()) {
+        const image::DecodedHeader h = image::DecodeHeader(workbench.WorkingHeader());
+        if (!h.rollingCode)
+            return Stopped(GangStop::RollingCodeOff,
+                           "the rolling code is disabled (see --rolling-code); nothing was sent");
+        std::vector<SerialBlockRequest> requests;
+        for (const GangMember* member : present)
+            requests.push_back({member->Selector(), member->Outcome().burnerId});
+        auto drawn =
+            DrawSerialBlocks(options.serialLedger, requests, options.serialBlock, h.step, h.initialValue);
+        if (!drawn) return Stopped(GangStop::LedgerFailed, drawn.error().message);
+        for (std::size_t i = 0; i < present.size(); ++i) {
+            blocks[i] = (*drawn)[i];
+            // Only the image differs; the patterns stay shared.
+            jobs[i].image = burner::SharedBytes(std::make_shared<const std::vector<uint8_t>>(
+                image::ImageForBurner(workbench, blocks[i]->start)));
+        }
+    }
+
+    std::map<const GangMember*, std::size_t> position;
+    for (std::size_t i = 0; i < present.size(); ++i) position[present[i]] = i;
+    RunOnEachMember(present, [&](GangMember& member) {
+        const std::size_t i = position.at(&member);
+        member.Download(jobs[i], options.verify);
+        records.Keep(member, member.Image(), blocks[i]);
+    });
+    return {};
+}
+
+GangRunResult RunGangChecksum(image::Workbench& workbench, std::span<GangMember* const> members,
+                              bool compareWithImage, RecordKeeper& records) {
+    workbench.BuildHeader();
+    const std::vector<uint8_t>& reference = workbench.ProgrammingImage();
+    RunOnEachMember(members, [&](GangMember& member) {
+        member.Probe();
+        if (compareWithImage) {
+            member.ReadChecksum(std::span<const uint8_t>(reference));
+        } else {
+            member.ReadChecksum(std::nullopt);
+        }
+        records.Keep(member, reference, std::nullopt);
+    });
+    return {};
+}
+
+}  // namespace tovrin::production

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "burner/DownloadPreparation.h"
+#include "production/AuditLog.h"
+#include "production/GangMember.h"
+#include "production/OperationRecord.h"
+#include "production/SerialLedger.h"
+
+namespace tovrin::image {
+class Workbench;
+}
+
+namespace tovrin::production {
+
+// Appends one audit record per member; a record that cannot be written is
+// kept as a failure for the caller to report. Members call it from their
+// own threads.
+class RecordKeeper {
+public:
+    RecordKeeper(const std::optional<AuditLog>& log, OperationFacts facts);
+
+    void Keep(const GangMember& member, std::span<const uint8_t> image,
+              const std::optional<SerialBlock>& block);
+    // "[selector] why", one per record that could not be written.
+    std::vector<std::string> Failures() const;
+
+private:
+    const std::optional<AuditLog>& log_;
+    OperationFacts facts_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> failures_;
+};
+
+struct GangDownloadOptions {
+    bool verify = false;  // read the checksums back and compare them with each burner's image
+    // With a ledger, each burner gets its own block of serialBlock rolling
+    // codes, its image starting at the block's first.
+    std::string serialLedger;
+    uint32_t serialBlock = 0;
+};
+
+// Why a gang run stopped before anything was sent to any burner.
+enum class GangStop {
+    None,            // the run went on; each member's outcome tells how it ended
+    NoChip,          // no chip definition is selected
+    Declined,        // a question was answered No
+    SaveFailed,      // the project file could not be written
+    RollingCodeOff,  // a ledger was given while the rolling code is disabled
+    LedgerFailed,    // the ledger could not hand out the blocks
+};
+
+struct GangRunResult {
+    GangStop stop = GangStop::None;
+    std::string reason;  // why, when it stopped
+};
+
+// A gang download: the header built, every member probed, two members that
+// are one burner refused, the questions asked once, each burner's image made
+// from the Workbench and its rolling-code start, then downloaded (and
+// verified) on all burners at once, each recorded.
+GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember* const> members,
+                              burner::QuestionAsker& asker, const GangDownloadOptions& options,
+                              RecordKeeper& records);
+
+// A gang checksum read-back: every member probed and read; with
+// compareWithImage each reply is compared with the Workbench's image.
+GangRunResult RunGangChecksum(image::Workbench& workbench, std::span<GangMember* const> members,
+                              bool compareWithImage, RecordKeeper& records);
+
+// Members that answered the probe and were not refused.
+std::vector<GangMember*> PresentMembers(std::span<GangMember* const> members);
+
+// Refuses every present member whose identity another present member shares:
+// one burner reached through two selectors. Returns how many were refused.
+std::size_t RefuseSameBurners(std::span<GangMember* const> members);
+
+}  // namespace tovrin::production
