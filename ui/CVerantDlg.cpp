@@ -515,6 +515,7 @@ void CVerantDlg::closeEvent(QCloseEvent* event) {
         return;
     }
     EnsureCatalogueLoaded();
+    probeTimer_.stop();
     if (workbench_) RememberSelectedChip(paths_, workbench_->SelectedChipName());
     delete progress_;
     progress_ = nullptr;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "burnersim/BurnerFirmware.h"
 #include "burnersim/SimulatorTransport.h"
@@ -14,16 +18,26 @@
 namespace tovrin::testing {
 
 // The simulated burner with a USB plug: unplugged, it is not found and its
-// reports go nowhere.
+// reports go nowhere. The link's thread uses it while the test's thread
+// looks on, hence the atomics.
 class PluggableTransport final : public easypod::HidTransport {
 public:
     explicit PluggableTransport(easypod::HidTransport& inner) : inner_(inner) {}
-    bool plugged = true;
+    std::atomic<bool> plugged = true;
+    // While set, a write waits: the exchange stays under way for the test.
+    std::atomic<bool> held = false;
+    // Unplugged once this many more reports were written (negative: never).
+    std::atomic<int> writesBeforeUnplug = -1;
+    std::atomic<int> opens = 0;
 
     easypod::HidOpenStatus Open(const easypod::HidDeviceMatch& match) override {
+        ++opens;
         return plugged ? inner_.Open(match) : easypod::HidOpenStatus::NotFound;
     }
     bool WriteReport(const easypod::HidReport& report, std::chrono::milliseconds timeout) override {
+        while (held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (writesBeforeUnplug == 0) plugged = false;
+        if (writesBeforeUnplug > 0) --writesBeforeUnplug;
         return plugged && inner_.WriteReport(report, timeout);
     }
     easypod::HidReadStatus ReadReport(easypod::HidReport& report,
@@ -38,6 +52,19 @@ public:
 
 private:
     easypod::HidTransport& inner_;
+};
+
+// Scripted prompts that let a test look at the window as each question is put.
+// With answerByKind set, each question is answered by it instead of the script.
+class WatchedPrompts final : public dialog::ScriptedPrompts {
+public:
+    std::function<void(std::string_view text)> onAsk;
+    std::function<bool(int kind)> answerByKind;
+    bool Ask(int kind, std::string_view text, dialog::PromptIcon icon) override {
+        if (onAsk) onAsk(text);
+        if (answerByKind) QueueAnswer(answerByKind(kind));
+        return ScriptedPrompts::Ask(kind, text, icon);
+    }
 };
 
 enum class Devices { Samples, None };
@@ -58,7 +85,7 @@ struct MainWindowHarness {
     burnersim::BurnerFirmware firmware;
     burnersim::SimulatorTransport simulator{firmware};
     PluggableTransport transport{simulator};
-    dialog::ScriptedPrompts prompts;
+    WatchedPrompts prompts;
     std::unique_ptr<ui::CVerantDlg> window;
 };
 
