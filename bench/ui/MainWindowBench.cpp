@@ -10,7 +10,7 @@
 #include <string>
 
 #include "burner/BurnerLink.h"
-#include "burner/RecordingEvents.h"
+#include "burner/DownloadPreparation.h"
 #include "burnersim/BurnerFirmware.h"
 #include "burnersim/SimulatorTransport.h"
 #include "platform/dialog/ScriptedPrompts.h"
@@ -107,8 +107,10 @@ void DemoDownload(benchmark::State& state) {
     const auto& bench = window.Workbench();
     const std::size_t packets = (bench.ImageByteCount() + block - 1) / block +
                                 bench.TestPattern().size() / block + bench.TestPattern2().size() / block;
+    window.WaitForExchanges();  // the start's probe
     for (auto _ : state) {
         window.accept();
+        window.WaitForExchanges();
     }
     // One write and one read report a packet, 1 ms each.
     state.counters["packets"] = static_cast<double>(packets);
@@ -129,12 +131,11 @@ void LinkDownload(benchmark::State& state) {
     tovrin::ui::CVerantDlg window({samples, prompts, transport});
     window.Initialize();
     window.OpenSource(samples / "demo.hex");
-    tovrin::burner::RecordingEvents events;
-    tovrin::burner::BurnerLink link(transport, events,
-                                    [&window] { return tovrin::burner::LinkInputsFrom(window.Workbench()); });
+    window.WaitForExchanges();
+    tovrin::burner::BurnerLink link(transport);
+    const tovrin::burner::DownloadJob job = tovrin::burner::JobFromWorkbench(window.Workbench());
     for (auto _ : state) {
-        link.SetDownloadActive(true);
-        link.ExecuteBurnerCommand(tovrin::burner::CMD_DOWNLOAD);
+        benchmark::DoNotOptimize(link.Download(job));
     }
 }
 BENCHMARK(LinkDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
