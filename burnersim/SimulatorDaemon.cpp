@@ -1,5 +1,6 @@
 #include "burnersim/SimulatorDaemon.h"
 
+#include "platform/easypod/SocketTransport.h"
 #include "platform/system/UniqueFd.h"
 
 #include <poll.h>
@@ -18,6 +19,9 @@ namespace {
 
 // How often a waiting daemon looks at the stop flag.
 constexpr int kStopCheckMs = 100;
+// How often, while a host is connected, the device is asked for replies it
+// gives unprompted.
+constexpr int kUnpromptedReplyPollMs = 1;
 
 const easypod::HidDeviceMatch kBurner{easypod::kBurnerVendorId, easypod::kBurnerProductId,
                                       easypod::kBurnerDeviceIndex};
@@ -43,12 +47,40 @@ bool StillAttached(easypod::HidTransport& device) {
 
 enum class Served { HostLeft, DeviceGone, Stopped };
 
+// Sends every reply the device has ready; false when the host left.
+bool ForwardWaitingReplies(int host, easypod::HidTransport& device) {
+    easypod::HidReport reply;
+    while (device.ReadReport(reply, std::chrono::milliseconds(0)) == easypod::HidReadStatus::Received)
+        if (::send(host, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) return false;
+    return true;
+}
+
+// Waits for the host's next report; meanwhile a device that answers on its
+// own (a reply sent twice, the copy later) has its replies passed on as
+// they come. False when stop was set first.
+bool WaitForHost(int host, easypod::HidTransport& device, const std::atomic<bool>& stop, bool& hostLeft) {
+    hostLeft = false;
+    while (!stop.load()) {
+        pollfd entry{host, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, kUnpromptedReplyPollMs);
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return true;  // let the caller's read see the error
+        if (ready == 0 && !ForwardWaitingReplies(host, device)) {
+            hostLeft = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Pumps one host connection; the device is open for its length.
 Served Pump(int host, easypod::HidTransport& device, const DaemonOptions& options,
             const std::atomic<bool>& stop) {
     easypod::HidReport report;
     easypod::HidReport reply;
-    while (WaitReadable(host, stop)) {
+    bool hostLeft = false;
+    while (WaitForHost(host, device, stop, hostLeft)) {
+        if (hostLeft) return Served::HostLeft;
         report.fill(0);
         const ssize_t got = ::recv(host, report.data(), report.size(), 0);
         if (got < 0 && errno == EINTR) continue;
@@ -58,6 +90,8 @@ Served Pump(int host, easypod::HidTransport& device, const DaemonOptions& option
         switch (device.ReadReport(reply, options.replyTimeout)) {
             case easypod::HidReadStatus::Received:
                 if (::send(host, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) return Served::HostLeft;
+                // A device that answers more than once: the host gets every reply.
+                if (!ForwardWaitingReplies(host, device)) return Served::HostLeft;
                 break;
             case easypod::HidReadStatus::TimedOut:
                 break;  // no answer, or a late one: the host times out by itself
@@ -101,6 +135,12 @@ Status ServeBurner(const DaemonOptions& options, easypod::HidTransport& device,
         if (device.Open(kBurner) != easypod::HidOpenStatus::Opened) {
             served = Served::DeviceGone;
             break;
+        }
+        // The host waits for this before it counts the burner as opened.
+        if (::send(host.get(), easypod::kDaemonGreeting.data(), easypod::kDaemonGreeting.size(),
+                   MSG_NOSIGNAL) < 0) {
+            device.Close();
+            continue;
         }
         served = Pump(host.get(), device, options, stop);
         device.Close();

@@ -37,6 +37,11 @@ inline void AddSimulatorSwitches(CLI::App& app, SimulatorSwitches& switches, std
     app.add_flag(name(switch_name::kWrongChecksum), switches.wrongChecksum,
                  "Answer the chip-checksum request with checksums that disagree with the image held")
         ->group(group);
+    app.add_flag(name(switch_name::kDoubleReplies), switches.doubleReplies, "Send every reply twice")
+        ->group(group);
+    app.add_option(name(switch_name::kDuplicateDelayMs), switches.duplicateDelayMs,
+                   "With double replies: milliseconds between a reply and its copy")
+        ->group(group);
 }
 
 }  // namespace tovrin::burnersim

@@ -33,6 +33,8 @@ Result<SimulatorSettings> SettingsFromSwitches(const SimulatorSwitches& switches
     settings.faults.lateAfterReads = switches.lateAfter;
     settings.faults.garbageAfterReads = switches.garbageAfter;
     settings.faults.latencyPerReport = std::chrono::milliseconds(switches.latencyMs);
+    settings.faults.doubleReplies = switches.doubleReplies;
+    settings.faults.duplicateDelay = std::chrono::milliseconds(switches.duplicateDelayMs);
     settings.logPath = switches.log;
     return settings;
 }

@@ -24,6 +24,8 @@ struct SimulatorSwitches {
     std::optional<uint64_t> lateAfter;
     std::optional<uint64_t> garbageAfter;
     bool wrongChecksum = false;
+    bool doubleReplies = false;
+    uint32_t duplicateDelayMs = 0;
 };
 
 // The switches' names, each named once.
@@ -37,6 +39,8 @@ inline constexpr std::string_view kLatencyMs = "latency-ms";
 inline constexpr std::string_view kLateAfter = "late-after";
 inline constexpr std::string_view kGarbageAfter = "garbage-after";
 inline constexpr std::string_view kWrongChecksum = "wrong-checksum";
+inline constexpr std::string_view kDoubleReplies = "double-replies";
+inline constexpr std::string_view kDuplicateDelayMs = "duplicate-delay-ms";
 }  // namespace switch_name
 
 // What the switches make of the model and the faults around it.

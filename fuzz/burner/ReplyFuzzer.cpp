@@ -1,12 +1,22 @@
-// The burner link against a device whose every reply is fuzz input: each
-// record is one status byte (received, time-out or failure) and a 64-byte
-// report. The link must end every exchange, read only inside its packet, and
-// report a download as done only when every packet was acknowledged.
+// The burner link against a burner whose every answer is fuzz input. The
+// first byte says whether the burner echoes each request's first seven bytes
+// in its replies; then each request the link writes takes one record: a
+// behaviour byte and a 64-byte reply. The behaviour says how the reply comes: once, not at all, as a
+// broken link, twice at once, late (after the next request's replies, or
+// during the next wait), twice with the copy late, or behind a copy of the
+// previous reply. The link must end every exchange, read only inside its
+// packet, and report a download as done only when the burner's answer to the
+// last sending of every packet was an acceptance, packets going out in order.
+// A burner that does not echo and also leaves a packet unanswered can make a
+// late copy pass for the missing answer, which no host can tell apart; the
+// check then only asks that success is reported as such.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <deque>
+#include <optional>
 #include <vector>
 
 #include "burner/BurnerLink.h"
@@ -19,86 +29,167 @@ namespace {
 using tovrin::easypod::HidReadStatus;
 using tovrin::easypod::HidReport;
 
-class FuzzedDevice final : public tovrin::easypod::HidTransport {
+enum Behaviour : uint8_t {
+    Once,
+    Silent,
+    Broken,
+    TwiceAtOnce,
+    Late,
+    TwiceCopyLate,
+    AfterPreviousAgain,
+    Count
+};
+
+class FuzzedBurner final : public tovrin::easypod::HidTransport {
 public:
-    FuzzedDevice(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    FuzzedBurner(const uint8_t* data, std::size_t size) : data_(data), size_(size) {
+        if (size_ > 0) echoes_ = (data_[offset_++] & 1) != 0;
+    }
 
     tovrin::easypod::HidOpenStatus Open(const tovrin::easypod::HidDeviceMatch&) override {
         return tovrin::easypod::HidOpenStatus::Opened;
     }
-    bool WriteReport(const HidReport& report, std::chrono::milliseconds) override {
-        lastWritten_ = report;
-        answered_ = false;
+    bool WriteReport(const HidReport& request, std::chrono::milliseconds) override {
+        // Replies held back until after the next request's come now.
+        for (const HidReport& late : afterNext_) later_.push_back(late);
+        afterNext_.clear();
+        if (offset_ >= size_) return true;  // out of input: the burner stays silent
+        const uint8_t behaviour = data_[offset_++] % Count;
+        HidReport reply{};
+        const std::size_t take = std::min(reply.size(), size_ - offset_);
+        std::memcpy(reply.data(), data_ + offset_, take);
+        offset_ += take;
+        if (echoes_) std::copy_n(request.begin(), tovrin::burner::kDataOffset, reply.begin());
+        const bool answered = behaviour != Silent && behaviour != Broken;
+        if (downloading_) {
+            answers_.push_back({tovrin::text::ReadLe16(request, tovrin::burner::kAddressOffset),
+                                answered && reply[tovrin::burner::kAcknowledgementOffset] ==
+                                                tovrin::burner::kPacketAccepted});
+            someUnanswered_ = someUnanswered_ || !answered;
+        }
+        switch (behaviour) {
+            case Silent:
+                break;
+            case Broken:
+                broken_ = true;
+                break;
+            case TwiceAtOnce:
+                waiting_.push_back(reply);
+                waiting_.push_back(reply);
+                break;
+            case Late:
+                afterNext_.push_back(reply);
+                break;
+            case TwiceCopyLate:
+                waiting_.push_back(reply);
+                afterNext_.push_back(reply);
+                break;
+            case AfterPreviousAgain:
+                if (previous_) waiting_.push_back(*previous_);
+                waiting_.push_back(reply);
+                break;
+            default:
+                waiting_.push_back(reply);
+                break;
+        }
+        previous_ = reply;
         return true;
     }
     HidReadStatus ReadReport(HidReport& report, std::chrono::milliseconds timeout) override {
-        if (offset_ >= size_) return HidReadStatus::TimedOut;
-        const uint8_t status = data_[offset_++];
-        report.fill(0);
-        const std::size_t take = std::min(report.size(), size_ - offset_);
-        std::memcpy(report.data(), data_ + offset_, take);
-        offset_ += take;
-        switch (status % 4) {
-            case 1:
+        if (broken_) {
+            broken_ = false;
+            return HidReadStatus::Failed;
+        }
+        for (;;) {
+            if (!waiting_.empty()) {
+                report = waiting_.front();
+                waiting_.pop_front();
+                return HidReadStatus::Received;
+            }
+            // A late reply arrives while the host waits; a look without waiting misses it.
+            if (timeout.count() == 0 || (later_.empty() && afterNext_.empty()))
                 return HidReadStatus::TimedOut;
-            case 2:
-                return HidReadStatus::Failed;
-            default:
-                break;
+            for (const HidReport& late : later_) waiting_.push_back(late);
+            for (const HidReport& late : afterNext_) waiting_.push_back(late);
+            later_.clear();
+            afterNext_.clear();
         }
-        // The first reply read with a time-out after a download packet is
-        // that packet's answer; replies thrown away before a write are not.
-        if (timeout.count() > 0 && !answered_ && downloading_) {
-            answered_ = true;
-            if (report[tovrin::burner::kAcknowledgementOffset] == tovrin::burner::kPacketAccepted)
-                acknowledged_.insert(tovrin::text::ReadLe16(lastWritten_, tovrin::burner::kAddressOffset));
-        }
-        return HidReadStatus::Received;
     }
-    void Close() override {}
+    void Close() override {
+        waiting_.clear();
+        later_.clear();
+        afterNext_.clear();
+        broken_ = false;
+    }
     std::string LastError() const override { return {}; }
 
     // From here on every write is a download packet. Its command byte cannot
     // tell: the packet buffer keeps what the last reply left there.
     void StartDownload() { downloading_ = true; }
 
-    // Addresses of the download packets the device acknowledged.
-    const std::set<int>& Acknowledged() const { return acknowledged_; }
+    struct Answer {
+        int address;
+        bool accepted;  // the burner took the packet
+    };
+    const std::vector<Answer>& Answers() const { return answers_; }
+    // Whether the burner's answers alone tell which packet each reply is for.
+    bool Traceable() const { return echoes_ || !someUnanswered_; }
 
 private:
     const uint8_t* data_;
     std::size_t size_;
     std::size_t offset_ = 0;
-    HidReport lastWritten_{};
-    bool answered_ = true;
+    std::deque<HidReport> waiting_;
+    std::vector<HidReport> later_;
+    std::vector<HidReport> afterNext_;
+    std::optional<HidReport> previous_;
+    bool broken_ = false;
     bool downloading_ = false;
-    std::set<int> acknowledged_;
+    bool echoes_ = false;
+    bool someUnanswered_ = false;
+    std::vector<Answer> answers_;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzedDevice device(data, size);
+    FuzzedBurner device(data, size);
     tovrin::burner::RecordingEvents events;
+    tovrin::burner::BurnerLink link(device, events);
+    const tovrin::burner::Presence presence = link.ProbeNow();
+    // The firmware text is what lies between byte 7 and the packet's end.
+    if (presence.firmware &&
+        presence.firmware->size() > tovrin::burner::kBurnerPacketSize - tovrin::burner::kFirmwareTextOffset)
+        std::abort();
+    link.ReadChipChecksum();
+
     const std::vector<uint8_t> image(200, 0x3F);
     const std::vector<uint8_t> pattern(64, 0x01);
-    tovrin::burner::BurnerLink link(device, events, [&] {
-        return tovrin::burner::LinkInputs{image, pattern, {}, true, {}};
-    });
-    link.ProbeBurner();
-    link.ExecuteBurnerCommand(tovrin::burner::CMD_CHIP_CHECKSUM);
-    link.SetDownloadActive(true);
+    const auto job = tovrin::burner::MakeDownloadJob(image, pattern, {});
     device.StartDownload();
-    link.ExecuteBurnerCommand(tovrin::burner::CMD_DOWNLOAD);
-    // The firmware text is what lies between byte 7 and the packet's end.
-    for (const auto& text : events.firmwareVersions)
-        if (text.size() > tovrin::burner::kBurnerPacketSize - tovrin::burner::kFirmwareTextOffset)
-            std::abort();
-    if (link.DownloadActive()) std::abort();
-    // Success only when all 9 packets (7 of the image, 2 of the pattern) were acknowledged.
-    const std::size_t packets = (image.size() + 31) / 32 + pattern.size() / 32;
-    if (link.LastOutcome() == tovrin::burner::ExchangeOutcome::Completed &&
-        device.Acknowledged().size() != packets)
-        std::abort();
+    events = tovrin::burner::RecordingEvents{};
+    const tovrin::burner::DownloadOutcome outcome = link.Download(job);
+
+    const bool succeeded = outcome.outcome == tovrin::burner::ExchangeOutcome::Completed;
+    const bool reportedSuccess =
+        !events.reports.empty() && events.reports.back() == tovrin::burner::kDownloadSucceeded;
+    if (succeeded != reportedSuccess) std::abort();
+    if (!succeeded || !device.Traceable()) return 0;
+
+    // Done: packets went out in order, and the burner's answer to the last
+    // sending of each of the 9 (7 of the image, 2 of the pattern) was an acceptance.
+    const std::size_t packets = job.TotalPackets();
+    if (outcome.accepted != packets) std::abort();
+    std::vector<std::optional<bool>> lastAnswer(packets);
+    int expected = 0;
+    for (const auto& answer : device.Answers()) {
+        const int index = answer.address / 32;
+        if (answer.address % 32 != 0 || index >= static_cast<int>(packets)) std::abort();
+        if (index != expected && index != expected + 1) std::abort();
+        expected = index;
+        lastAnswer[static_cast<std::size_t>(index)] = answer.accepted;
+    }
+    for (const auto& answer : lastAnswer)
+        if (answer != true) std::abort();
     return 0;
 }

@@ -53,7 +53,18 @@ HidReadStatus FaultyTransport::ReadReport(HidReport& report, std::chrono::millis
         return HidReadStatus::Failed;
     }
     const auto start = std::chrono::steady_clock::now();
+    // A copy that arrived before the reply now waiting is read first.
+    if (auto copy = TakeDuplicate(start)) {
+        report = *copy;
+        return HidReadStatus::Received;
+    }
     const HidReadStatus status = inner_.ReadReport(report, timeout);
+    if (status == HidReadStatus::TimedOut) {
+        if (auto copy = TakeDuplicate(start + timeout)) {
+            report = *copy;
+            return HidReadStatus::Received;
+        }
+    }
     if (status != HidReadStatus::Received) return status;
     // A late reply is consumed here and never seen: it arrives after the
     // reader gave up, and the connection is closed before it could matter.
@@ -72,10 +83,21 @@ HidReadStatus FaultyTransport::ReadReport(HidReport& report, std::chrono::millis
         for (auto& byte : report) byte = static_cast<uint8_t>(NextNoise());
     }
     ++delivered_;
+    if (plan_.doubleReplies)
+        duplicates_.push_back({report, std::chrono::steady_clock::now() + plan_.duplicateDelay});
     return HidReadStatus::Received;
 }
 
+std::optional<HidReport> FaultyTransport::TakeDuplicate(std::chrono::steady_clock::time_point by) {
+    if (duplicates_.empty() || duplicates_.front().due > by) return std::nullopt;
+    std::this_thread::sleep_until(duplicates_.front().due);
+    const HidReport copy = duplicates_.front().report;
+    duplicates_.pop_front();
+    return copy;
+}
+
 void FaultyTransport::Close() {
+    duplicates_.clear();
     inner_.Close();
 }
 
@@ -84,7 +106,10 @@ std::string FaultyTransport::LastError() const {
 }
 
 std::size_t FaultyTransport::DiscardWaitingReports() {
-    return plan_.unplugged ? 0 : inner_.DiscardWaitingReports();
+    if (plan_.unplugged) return 0;
+    std::size_t discarded = 0;
+    while (TakeDuplicate(std::chrono::steady_clock::now())) ++discarded;
+    return discarded + inner_.DiscardWaitingReports();
 }
 
 std::chrono::steady_clock::time_point FaultyTransport::TakeSlot() {

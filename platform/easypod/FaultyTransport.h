@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 #include "platform/easypod/HidTransport.h"
@@ -25,6 +26,10 @@ struct FaultPlan {
     // between reports hides inside a slot instead of adding to it. A reply
     // whose slot ends after the reader's time-out is a time-out.
     std::chrono::microseconds latencyPerReport{0};
+    // Every reply comes twice, the copy this long after the reply: a burner
+    // whose firmware answers twice, at once or as late as the read time-out.
+    bool doubleReplies = false;
+    std::chrono::milliseconds duplicateDelay{0};
 };
 
 // Wraps any transport and injects the plan's faults.
@@ -53,7 +58,15 @@ private:
     void WaitOneSlot();
     uint32_t NextNoise();
 
+    struct Duplicate {
+        HidReport report;
+        std::chrono::steady_clock::time_point due;
+    };
+    // The next duplicate when it has arrived by `by`, taken from the queue.
+    std::optional<HidReport> TakeDuplicate(std::chrono::steady_clock::time_point by);
+
     HidTransport& inner_;
+    std::deque<Duplicate> duplicates_;
     FaultPlan plan_;
     uint64_t written_ = 0;
     uint64_t delivered_ = 0;

@@ -5,9 +5,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "platform/easypod/EasyPod.h"
@@ -15,6 +18,9 @@
 namespace tovrin::easypod {
 
 namespace {
+
+// Between attempts to connect to a daemon whose backlog is full.
+constexpr std::chrono::milliseconds kConnectRetry{5};
 
 int PollMilliseconds(std::chrono::milliseconds timeout) {
     if (timeout.count() < 0) return 0;
@@ -39,7 +45,8 @@ std::string SystemError(std::string_view what, int error) {
 
 }  // namespace
 
-SocketTransport::SocketTransport(std::filesystem::path socketPath) : socketPath_(std::move(socketPath)) {}
+SocketTransport::SocketTransport(std::filesystem::path socketPath, std::chrono::milliseconds connectTimeout)
+    : socketPath_(std::move(socketPath)), connectTimeout_(connectTimeout) {}
 
 SocketTransport::~SocketTransport() {
     Close();
@@ -62,16 +69,52 @@ HidOpenStatus SocketTransport::Open(const HidDeviceMatch& match) {
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
-    UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    // Non-blocking throughout: a connect to a full backlog would otherwise
+    // wait without end. Every later wait is a poll with its own time-out.
+    UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) {
         lastError_ = SystemError("socket", errno);
         return HidOpenStatus::Failed;
     }
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const auto deadline = std::chrono::steady_clock::now() + connectTimeout_;
+    const auto remaining = [deadline] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                     std::chrono::steady_clock::now());
+    };
+    const std::string timeoutText = std::to_string(connectTimeout_.count()) + " ms";
+    while (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
-        lastError_ = SystemError("connect " + path, error);
+        if (error == EINTR) continue;
+        // A Unix socket's full backlog: try again until the time-out.
+        if (error == EAGAIN && remaining().count() > 0) {
+            std::this_thread::sleep_for(std::min(kConnectRetry, remaining()));
+            continue;
+        }
+        lastError_ = error == EAGAIN ? "the simulator daemon took no connection within " + timeoutText
+                                     : SystemError("connect " + path, error);
         if (error == EACCES || error == EPERM) return HidOpenStatus::AccessDenied;
         if (error == ENOENT || error == ECONNREFUSED || error == ENOTDIR) return HidOpenStatus::NotFound;
+        return HidOpenStatus::Failed;
+    }
+    // Queued is not taken: the daemon greets a connection it took.
+    bool timedOut = false;
+    if (!WaitFor(fd.get(), POLLIN, std::max(remaining(), std::chrono::milliseconds(0)), timedOut)) {
+        lastError_ = timedOut ? "the simulator daemon took no connection within " + timeoutText
+                              : "the simulator daemon went away";
+        return timedOut ? HidOpenStatus::Failed : HidOpenStatus::NotFound;
+    }
+    std::array<char, kHidReportSize> greeting{};
+    ssize_t got;
+    do {
+        got = ::recv(fd.get(), greeting.data(), greeting.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) {  // closed without a greeting: its burner cannot be opened
+        lastError_ = "the simulator daemon's burner is not there";
+        return HidOpenStatus::NotFound;
+    }
+    if (got != static_cast<ssize_t>(kDaemonGreeting.size()) ||
+        std::string_view(greeting.data(), kDaemonGreeting.size()) != kDaemonGreeting) {
+        lastError_ = got < 0 ? SystemError("recv", errno) : path + " is not the simulator daemon";
         return HidOpenStatus::Failed;
     }
     fd_ = std::move(fd);

@@ -1,18 +1,30 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/easypod/HidTransport.h"
 #include "platform/system/UniqueFd.h"
 
 namespace tovrin::easypod {
 
+// How long opening may take: a daemon whose backlog is full, or that never
+// takes the connection, is a burner that does not answer.
+inline constexpr std::chrono::milliseconds kDaemonConnectTimeout{2000};
+
+// The daemon's first message on a connection it took, once its burner is
+// open; a connection still waiting in its backlog gets nothing.
+inline constexpr std::string_view kDaemonGreeting = "TOVRIN-BURNERSIM";
+
 // The simulator daemon on a Unix sequenced-packet socket: opening the device
-// is connecting, every message is one 64-byte report each way, and a daemon
-// that is not running is a burner that is not plugged in.
+// is connecting and waiting for the daemon's greeting, every further message
+// is one 64-byte report each way, and a daemon that is not running is a
+// burner that is not plugged in.
 class SocketTransport final : public HidTransport {
 public:
-    explicit SocketTransport(std::filesystem::path socketPath);
+    explicit SocketTransport(std::filesystem::path socketPath,
+                             std::chrono::milliseconds connectTimeout = kDaemonConnectTimeout);
     ~SocketTransport() override;
     SocketTransport(const SocketTransport&) = delete;
     SocketTransport& operator=(const SocketTransport&) = delete;
@@ -25,6 +37,7 @@ public:
 
 private:
     std::filesystem::path socketPath_;
+    std::chrono::milliseconds connectTimeout_;
     UniqueFd fd_;
     std::string lastError_;
 };

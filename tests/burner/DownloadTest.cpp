@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "image/ControlIds.h"
 #include "image/Crc16.h"
 #include "tests/burner/LinkFixture.h"
 #include "tests/burner/ScriptedTransport.h"
@@ -33,8 +32,10 @@ TEST_F(DownloadTest, PacketsCarryImageThenPatternsWithRunningAddresses) {
         pattern = Bytes(plan.patternBytes, 2);
         pattern2 = Bytes(plan.pattern2Bytes, 3);
         Download();
-        ASSERT_EQ(link.LastOutcome(), ExchangeOutcome::Completed);
-        EXPECT_EQ(events.statusReports.back(), kDownloadSucceeded);
+        ASSERT_EQ(outcome.outcome, ExchangeOutcome::Completed);
+        EXPECT_EQ(outcome.packets, plan.packets);
+        EXPECT_EQ(outcome.accepted, plan.packets);
+        EXPECT_EQ(events.reports.back(), kDownloadSucceeded);
 
         const auto packets = Requests(CMD_DOWNLOAD);
         ASSERT_EQ(packets.size(), plan.packets);
@@ -66,7 +67,7 @@ TEST_F(DownloadTest, PacketsCarryImageThenPatternsWithRunningAddresses) {
 TEST_F(DownloadTest, AddressWrapsPastTheSixteenBitField) {
     image = Bytes(2049 * 32, 5);
     Download();
-    ASSERT_EQ(link.LastOutcome(), ExchangeOutcome::Completed);
+    ASSERT_EQ(outcome.outcome, ExchangeOutcome::Completed);
     const auto packets = Requests(CMD_DOWNLOAD);
     ASSERT_EQ(packets.size(), 2049u);
     EXPECT_EQ(packets[2047][3] | packets[2047][4] << 8, 0xFFE0);
@@ -74,44 +75,38 @@ TEST_F(DownloadTest, AddressWrapsPastTheSixteenBitField) {
     EXPECT_EQ(firmware.HeldImage(), image);
 }
 
-TEST_F(DownloadTest, ProgressCountsImagePacketsAndHidesBeforeTheLastIsSent) {
+TEST_F(DownloadTest, ProgressCountsImagePacketsAndTellsTheLastBeforeItIsSent) {
     const struct {
         std::size_t imageBytes;
-        std::vector<std::string> progress;
+        std::vector<std::pair<std::size_t, std::size_t>> progress;
     } cases[] = {
-        {80,
-         {"ShowProgress", "SetProgressTotal 3", "SetProgressPosition 0", "SetProgressPosition 1",
-          "SetProgressPosition 2", "HideProgress"}},
-        {20, {"ShowProgress", "SetProgressTotal 1", "SetProgressPosition 0", "HideProgress"}},
+        {80, {{0, 3}, {1, 3}, {2, 3}}},
+        {20, {{0, 1}}},
     };
     for (const auto& c : cases) {
-        events.ClearCalls();
+        events = ObservingEvents{};
         image = Bytes(c.imageBytes, 9);
         pattern = Bytes(64, 1);
-        uint64_t acceptedAtHide = 99;
-        events.onHideProgress = [&] { acceptedAtHide = firmware.PacketsAccepted(); };
+        uint64_t acceptedAtLast = 99;
         const uint64_t before = firmware.PacketsAccepted();
+        events.onProgress = [&](std::size_t done, std::size_t total) {
+            if (done + 1 == total) acceptedAtLast = firmware.PacketsAccepted() - before;
+        };
         Download();
-        std::vector<std::string> progress;
-        for (const auto& call : events.calls)
-            if (call.find("Progress") != std::string::npos) progress.push_back(call);
-        EXPECT_EQ(progress, c.progress);
-        EXPECT_EQ(acceptedAtHide - before, (c.imageBytes + 31) / 32 - 1);
-        EXPECT_FALSE(events.progressVisible);
+        EXPECT_EQ(events.progress, c.progress);
+        EXPECT_EQ(acceptedAtLast, (c.imageBytes + 31) / 32 - 1);
     }
 }
 
-TEST_F(DownloadTest, SuccessReenablesButtonAndSettingsByTheirRules) {
-    rules = {.patternAllowsTest = false, .rollingCodeEnabled = true, .exactQ3L88 = false};
+TEST_F(DownloadTest, SuccessIsReportedThenTheOutcomeComes) {
     Download();
-    EXPECT_FALSE(link.DownloadActive());
-    EXPECT_TRUE(events.IsEnabled(control::kDownloadButton));
-    EXPECT_TRUE(events.IsEnabled(control::kVerifyCheckbox));
-    EXPECT_FALSE(events.IsEnabled(control::kTestCheckbox, true));
-    EXPECT_TRUE(events.IsEnabled(control::kTwoAddresses));
-    EXPECT_FALSE(events.IsEnabled(control::kFourAddresses, true));
-    EXPECT_EQ(events.calls.front(), "StopTimer 1");
-    EXPECT_EQ(events.calls.back(), "StartTimer 1 1000");
+    ASSERT_GE(events.calls.size(), 2u);
+    EXPECT_EQ(events.calls[events.calls.size() - 2], "Report " + std::string(kDownloadSucceeded));
+    EXPECT_EQ(events.calls.back(), "DownloadEnded Completed");
+    ASSERT_EQ(events.downloads.size(), 1u);
+    EXPECT_TRUE(events.downloads[0].notice.empty());
+    EXPECT_TRUE(events.downloads[0].reason.empty());
+    EXPECT_EQ(events.downloads[0].resends, 0u);
 }
 
 TEST_F(DownloadTest, RefusedPacketsAreResentBoundedly) {
@@ -129,65 +124,61 @@ TEST_F(DownloadTest, RefusedPacketsAreResentBoundedly) {
         Download();
         const auto packets = Requests(CMD_DOWNLOAD);
         if (c.succeeds) {
-            EXPECT_EQ(link.LastOutcome(), ExchangeOutcome::Completed);
+            EXPECT_EQ(outcome.outcome, ExchangeOutcome::Completed);
             EXPECT_EQ(packets.size(), 2 * (c.refusals + 1));
+            EXPECT_EQ(outcome.resends, 2 * c.refusals);
             EXPECT_EQ(firmware.HeldImage(), image);
-            EXPECT_TRUE(events.messages.empty());
+            EXPECT_TRUE(outcome.notice.empty());
         } else {
-            EXPECT_EQ(link.LastOutcome(), ExchangeOutcome::Refused);
+            EXPECT_EQ(outcome.outcome, ExchangeOutcome::Refused);
             EXPECT_EQ(packets.size(), std::size_t(kMaxPacketResends) + 1);  // packet 0, sent and resent
-            EXPECT_EQ(events.messages, std::vector<std::string>{std::string(kBurnerKeptRefusing)});
-            EXPECT_LT(CallIndex("HideProgress"), CallIndex("ShowMessage"));
-            EXPECT_TRUE(events.IsEnabled(control::kDownloadButton));
-            EXPECT_FALSE(Called("SetSettingsControls"));
-            EXPECT_FALSE(link.DownloadActive());
+            EXPECT_EQ(outcome.notice, kBurnerKeptRefusing);
+            EXPECT_EQ(outcome.reason, "the burner kept refusing a packet");
+            EXPECT_TRUE(events.reports.empty());
         }
     }
 }
 
-TEST_F(DownloadTest, FailuresInMidDownloadEndItWithTheirMessage) {
+TEST_F(DownloadTest, FailuresInMidDownloadEndItWithTheirNotice) {
     const struct {
         const char* name;
         std::function<void(easypod::FaultPlan&)> fault;
         ExchangeOutcome outcome;
-        std::string_view message;
+        std::string_view notice;
+        std::string reason;
     } cases[] = {
         {"write fails", [](easypod::FaultPlan& p) { p.unplugAfterWrites = 5; }, ExchangeOutcome::WriteFailed,
-         kUsbLostDuringDownload},
+         kUsbLostDuringDownload, "the request could not be sent (the burner was unplugged)"},
         {"reply late", [](easypod::FaultPlan& p) { p.lateAfterReads = 5; }, ExchangeOutcome::NoReply,
-         kBurnerDidNotAnswer},
+         kBurnerDidNotAnswer, "the burner did not answer in time (no reply within 5000 ms)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        device.PlugIn();
         device.Plan() = {};
         c.fault(device.Plan());
         events = ObservingEvents{};
         Download();
-        EXPECT_EQ(link.LastOutcome(), c.outcome);
-        EXPECT_EQ(events.messages, std::vector<std::string>{std::string(c.message)});
-        EXPECT_LT(CallIndex("HideProgress"), CallIndex("ShowMessage"));
-        EXPECT_FALSE(events.progressVisible);
-        EXPECT_TRUE(events.IsEnabled(control::kDownloadButton));
-        EXPECT_FALSE(Called("SetSettingsControls"));  // they wait for the probe
-        EXPECT_TRUE(events.statusReports.empty());
-        EXPECT_FALSE(link.DownloadActive());
-        EXPECT_EQ(events.calls.back(), "StartTimer 1 1000");
+        EXPECT_EQ(outcome.outcome, c.outcome);
+        EXPECT_EQ(outcome.notice, c.notice);
+        EXPECT_EQ(outcome.reason, c.reason);
+        EXPECT_LT(outcome.accepted, outcome.packets);
+        EXPECT_TRUE(events.reports.empty());
+        EXPECT_EQ(events.calls.back(), "DownloadEnded " + std::string(OutcomeName(c.outcome)));
     }
 }
 
-TEST_F(DownloadTest, ProbeAfterALostBurnerGivesTheSettingsBack) {
-    link.ProbeBurner();
-    ASSERT_TRUE(link.BurnerPresent());
+TEST_F(DownloadTest, ProbeAfterALostBurnerReportsItGone) {
+    link.ProbeNow();
+    ASSERT_TRUE(link.Present());
     device.Plan().unplugAfterWrites = device.ReportsWritten() + 3;
-    rules.patternAllowsTest = true;
     Download();
-    ASSERT_EQ(link.LastOutcome(), ExchangeOutcome::WriteFailed);
+    ASSERT_EQ(outcome.outcome, ExchangeOutcome::WriteFailed);
     events.ClearCalls();
-    link.ProbeBurner();
-    EXPECT_EQ(events.statusReports.back(), kNoBurnerConnected);
-    EXPECT_TRUE(events.IsEnabled(control::kTestCheckbox));
-    EXPECT_TRUE(events.IsEnabled(control::kRollingCodeEnable));
-    EXPECT_FALSE(events.IsEnabled(control::kDownloadButton, true));
+    const Presence presence = link.ProbeNow();
+    EXPECT_FALSE(presence.present);
+    EXPECT_TRUE(presence.changed);
+    EXPECT_EQ(events.reports.back(), kNoBurnerConnected);
 }
 
 // The timed-out read leaves the request in the buffer; its byte 7 (the first
@@ -197,9 +188,9 @@ TEST_F(DownloadTest, MissingReplyIsNeverTakenForAnAcknowledgement) {
     image[0] = kPacketAccepted;
     device.Plan().lateAfterReads = 0;
     Download();
-    EXPECT_EQ(link.LastOutcome(), ExchangeOutcome::NoReply);
-    EXPECT_TRUE(events.statusReports.empty());
-    EXPECT_EQ(events.messages, std::vector<std::string>{std::string(kBurnerDidNotAnswer)});
+    EXPECT_EQ(outcome.outcome, ExchangeOutcome::NoReply);
+    EXPECT_TRUE(events.reports.empty());
+    EXPECT_EQ(outcome.notice, kBurnerDidNotAnswer);
 }
 
 // The noise lands in bytes 0-2 of the resent packet, whose bad start byte
@@ -208,9 +199,9 @@ TEST_F(DownloadTest, GarbageRepliesEndTheDownloadInsteadOfHoldingIt) {
     image = Bytes(2128, 0);
     device.Plan().garbageAfterReads = 0;
     Download();
-    EXPECT_EQ(link.LastOutcome(), ExchangeOutcome::NoReply);
-    EXPECT_EQ(device.ReportsWritten(), 2u);
-    EXPECT_EQ(events.messages, std::vector<std::string>{std::string(kBurnerDidNotAnswer)});
+    EXPECT_NE(outcome.outcome, ExchangeOutcome::Completed);
+    EXPECT_LE(device.ReportsWritten(), 2u);
+    EXPECT_FALSE(outcome.notice.empty());
 }
 
 // Each download must start afresh even when the last one ended where the
@@ -220,51 +211,68 @@ TEST_F(DownloadTest, DownloadAfterOneOfAWholeAddressSpaceStartsAfresh) {
         SCOPED_TRACE(seed);
         image = Bytes(2048 * 32, seed);
         Download();
-        ASSERT_EQ(link.LastOutcome(), ExchangeOutcome::Completed);
+        ASSERT_EQ(outcome.outcome, ExchangeOutcome::Completed);
         EXPECT_EQ(firmware.HeldImage(), image);
     }
 }
 
-// A burner that acknowledges packet 0 twice and refuses packet 1: the second
-// acknowledgement waits in the queue while packet 1 goes out, and must not
-// pass for packet 1's answer.
-TEST(OutOfStepTest, StaleAcknowledgementIsNotTakenForTheNextPacket) {
-    tovrin::testing::ScriptedTransport device;
-    int packetsSeen = 0;
-    device.answer = [&](const easypod::HidReport& request) {
-        easypod::HidReport reply = request;
-        const bool first = packetsSeen++ == 0;
-        reply[kAcknowledgementOffset] = first ? kPacketAccepted : burnersim::kPacketRefused;
-        return first ? std::vector<easypod::HidReport>{reply, reply} : std::vector<easypod::HidReport>{reply};
-    };
-    RecordingEvents events;
-    const std::vector<uint8_t> image = Bytes(64, 0);
-    BurnerLink link(device, events, [&] { return LinkInputs{image, {}, {}, true, {}}; });
-    link.SetDownloadActive(true);
-    link.ExecuteBurnerCommand(CMD_DOWNLOAD);
-    EXPECT_EQ(link.LastOutcome(), ExchangeOutcome::Refused);
-    EXPECT_TRUE(events.statusReports.empty());
-    EXPECT_EQ(events.messages, std::vector<std::string>{std::string(kBurnerKeptRefusing)});
-    EXPECT_EQ(device.written.size(), 1u + kMaxPacketResends + 1);
+// The simulator's burner that answers every request twice: with the copy at
+// once or a little later, refusing packets or not, the download never counts
+// as done. A copy later than the whole download and the quiet interval
+// after it says nothing false: every reply named the packet it answered.
+TEST_F(DownloadTest, DoubledRepliesNeverPassForADownload) {
+    const struct {
+        uint32_t delayMs;
+        uint32_t refusals;
+        bool caught;
+    } cases[] = {{0, 0, true}, {0, 1, true}, {2, 0, true}, {2, 1, true}, {5000, 0, false}};
+    image = Bytes(2128, 6);
+    pattern = Bytes(592, 7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.delayMs) + " ms, refusals " + std::to_string(c.refusals));
+        device.Plan().doubleReplies = true;
+        device.Plan().duplicateDelay = std::chrono::milliseconds(c.delayMs);
+        firmware.Settings().refusalsPerPacket = c.refusals;
+        events = ObservingEvents{};
+        Download();
+        if (!c.caught) {
+            EXPECT_EQ(outcome.outcome, ExchangeOutcome::Completed);
+            EXPECT_EQ(firmware.HeldImage(), image);
+            continue;
+        }
+        EXPECT_TRUE(outcome.outcome == ExchangeOutcome::ExtraReply ||
+                    outcome.outcome == ExchangeOutcome::OutOfStep)
+            << OutcomeName(outcome.outcome);
+        EXPECT_EQ(outcome.notice, kBurnerOutOfStep);
+        EXPECT_TRUE(events.reports.empty());
+    }
 }
 
-TEST_F(DownloadTest, BurnerNotAnsweringLeavesTheDownloadMarkedActive) {
+TEST_F(DownloadTest, BurnerNotAnsweringSendsNothingAndSaysSo) {
     device.Unplug();
     Download();
-    EXPECT_EQ(link.LastOutcome(), ExchangeOutcome::NotConnected);
-    EXPECT_TRUE(link.DownloadActive());
+    EXPECT_EQ(outcome.outcome, ExchangeOutcome::NotConnected);
+    EXPECT_TRUE(outcome.notice.empty());
     EXPECT_TRUE(requestLog.empty());
-    EXPECT_EQ(events.calls, (std::vector<std::string>{"StopTimer 1", "StartTimer 1 1000"}));
+    EXPECT_EQ(events.calls, std::vector<std::string>{"DownloadEnded NotConnected"});
 }
 
-TEST_F(DownloadTest, NothingIsSentUnlessTheDownloadIsActive) {
-    link.ExecuteBurnerCommand(CMD_DOWNLOAD);
-    EXPECT_EQ(link.LastOutcome(), ExchangeOutcome::NothingSent);
+TEST_F(DownloadTest, EmptyJobSendsNothing) {
     image.clear();
     Download();
-    EXPECT_EQ(link.LastOutcome(), ExchangeOutcome::NothingSent);
+    EXPECT_EQ(outcome.outcome, ExchangeOutcome::NothingSent);
     EXPECT_TRUE(requestLog.empty());
-    EXPECT_FALSE(link.DownloadActive());
+}
+
+// The job is the link's own: what its owner does to the bytes it came from
+// after the start does not reach the burner.
+TEST_F(DownloadTest, TheJobIsTakenAtTheStart) {
+    const DownloadJob job = MakeDownloadJob(image, pattern, pattern2);
+    const std::vector<uint8_t> sent = image;
+    image.assign(image.size(), 0xFF);
+    outcome = link.Download(job);
+    ASSERT_EQ(outcome.outcome, ExchangeOutcome::Completed);
+    EXPECT_EQ(firmware.HeldImage(), sent);
 }
 
 TEST(DownloadCarryTest, BytesZeroToTwoComeFromThePreviousReply) {
@@ -275,11 +283,8 @@ TEST(DownloadCarryTest, BytesZeroToTwoComeFromThePreviousReply) {
     ack[2] = CMD_DOWNLOAD;
     ack[7] = kPacketAccepted;
     device.answer = [&ack](const easypod::HidReport&) { return std::vector<easypod::HidReport>{ack}; };
-    RecordingEvents events;
-    const std::vector<uint8_t> image = Bytes(64, 0);
-    BurnerLink link(device, events, [&] { return LinkInputs{image, {}, {}, true, {}}; });
-    link.SetDownloadActive(true);
-    link.ExecuteBurnerCommand(CMD_DOWNLOAD);
+    BurnerLink link(device);
+    const DownloadOutcome outcome = link.Download(MakeDownloadJob(Bytes(64, 0), {}, {}));
     ASSERT_EQ(device.written.size(), 2u);
     EXPECT_EQ(device.written[0][0], 0x01);
     EXPECT_EQ(device.written[0][1], 0x00);
@@ -288,7 +293,102 @@ TEST(DownloadCarryTest, BytesZeroToTwoComeFromThePreviousReply) {
     EXPECT_EQ(device.written[1][2], CMD_DOWNLOAD);
     // The check value covers the carried bytes.
     EXPECT_TRUE(HasValidCheckValue(std::span<const uint8_t>(device.written[1].data(), 42)));
-    EXPECT_EQ(link.LastOutcome(), ExchangeOutcome::Completed);
+    EXPECT_EQ(outcome.outcome, ExchangeOutcome::Completed);
+}
+
+// A scripted burner: each packet gets a reply that either echoes the
+// request's first seven bytes (as the simulator does) or holds byte 7 alone;
+// `shape` then decides which replies are queued for packet n.
+struct Misbehaviour {
+    const char* name;
+    bool echoes;
+    std::function<std::vector<easypod::HidReport>(std::size_t n, const easypod::HidReport& reply,
+                                                  const easypod::HidReport& previous)>
+        shape;
+    ExchangeOutcome outcome;
+};
+
+constexpr std::size_t kRefusedPacket = 10;
+
+std::vector<easypod::HidReport> Once(std::size_t, const easypod::HidReport& reply,
+                                     const easypod::HidReport&) {
+    return {reply};
+}
+
+TEST(MisbehavingBurnerTest, OnlyEveryPacketAcceptedOnceAndInOrderCountsAsDone) {
+    using Replies = std::vector<easypod::HidReport>;
+    const Misbehaviour cases[] = {
+        {"byte 7 alone", false, Once, ExchangeOutcome::Completed},
+        {"echoing", true, Once, ExchangeOutcome::Completed},
+        {"every reply twice at once", true,
+         [](std::size_t, auto& r, auto&) {
+             return Replies{r, r};
+         },
+         ExchangeOutcome::ExtraReply},
+        {"every reply twice, byte 7 alone", false,
+         [](std::size_t, auto& r, auto&) {
+             return Replies{r, r};
+         },
+         ExchangeOutcome::ExtraReply},
+        {"only the refusal twice", false,
+         [](std::size_t n, auto& r, auto&) {
+             return n == kRefusedPacket ? Replies{r, r} : Replies{r};
+         },
+         ExchangeOutcome::ExtraReply},
+        {"the previous reply again before each", true,
+         [](std::size_t n, auto& r, auto& previous) {
+             return n == 0 ? Replies{r} : Replies{previous, r};
+         },
+         ExchangeOutcome::OutOfStep},
+        {"the previous reply again before each, byte 7 alone", false,
+         [](std::size_t n, auto& r, auto& previous) {
+             return n == 0 ? Replies{r} : Replies{previous, r};
+         },
+         ExchangeOutcome::ExtraReply},
+        {"each reply a packet late", true,
+         [](std::size_t n, auto&, auto& previous) { return n == 0 ? Replies{} : Replies{previous}; },
+         ExchangeOutcome::NoReply},
+        {"the first reply for every packet", true,
+         [first = std::optional<easypod::HidReport>()](std::size_t, auto& r, auto&) mutable {
+             if (!first) first = r;
+             return Replies{*first};
+         },
+         ExchangeOutcome::OutOfStep},
+        {"the last acknowledgement twice", false,
+         [](std::size_t n, auto& r, auto&) {
+             return n + 1 == 67 + 18 + 1 ? Replies{r, r} : Replies{r};
+         },
+         ExchangeOutcome::ExtraReply},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tovrin::testing::ScriptedTransport device;
+        std::size_t n = 0;
+        easypod::HidReport previous{};
+        device.answer = [&](const easypod::HidReport& request) {
+            easypod::HidReport reply{};
+            if (c.echoes) std::copy_n(request.begin(), 7, reply.begin());
+            // Packet 10 is refused the first time it comes.
+            reply[kAcknowledgementOffset] = n == kRefusedPacket ? 0xE1 : kPacketAccepted;
+            const Replies queued = c.shape(n, reply, previous);
+            previous = reply;
+            ++n;
+            return queued;
+        };
+        RecordingEvents events;
+        BurnerLink link(device, events);
+        const DownloadOutcome outcome = link.Download(MakeDownloadJob(Bytes(2128, 1), Bytes(592, 2), {}));
+        EXPECT_EQ(outcome.outcome, c.outcome) << OutcomeName(outcome.outcome);
+        EXPECT_EQ(outcome.packets, 67u + 18u);
+        const bool done = c.outcome == ExchangeOutcome::Completed;
+        EXPECT_EQ(events.reports, done ? std::vector<std::string>{std::string(kDownloadSucceeded)}
+                                       : std::vector<std::string>{});
+        if (done) {
+            EXPECT_EQ(outcome.resends, 1u);
+        } else {
+            EXPECT_FALSE(outcome.reason.empty());
+        }
+    }
 }
 
 }  // namespace

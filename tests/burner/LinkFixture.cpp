@@ -20,8 +20,7 @@ LinkFixture::LinkFixture() {
 }
 
 void LinkFixture::Download() {
-    link.SetDownloadActive(true);
-    link.ExecuteBurnerCommand(CMD_DOWNLOAD);
+    outcome = link.Download(MakeDownloadJob(image, pattern, pattern2));
 }
 
 std::vector<std::vector<uint8_t>> LinkFixture::Requests(uint8_t code) const {

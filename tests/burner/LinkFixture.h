@@ -14,14 +14,13 @@
 
 namespace tovrin::burner::testing {
 
-// Recording events that can look at the world the moment the progress
-// window is hidden or a message box is shown.
+// Recording events that can look at the world the moment progress is told.
 class ObservingEvents : public RecordingEvents {
 public:
-    std::function<void()> onHideProgress;
-    void HideProgress() override {
-        RecordingEvents::HideProgress();
-        if (onHideProgress) onHideProgress();
+    std::function<void(std::size_t done, std::size_t total)> onProgress;
+    void Progress(std::size_t done, std::size_t total) override {
+        RecordingEvents::Progress(done, total);
+        if (onProgress) onProgress(done, total);
     }
 };
 
@@ -36,6 +35,7 @@ class LinkFixture : public ::testing::Test {
 protected:
     LinkFixture();
 
+    // Downloads image, pattern and pattern2 into outcome.
     void Download();
     // Request blocks the firmware received with the given command code.
     std::vector<std::vector<uint8_t>> Requests(uint8_t code) const;
@@ -52,11 +52,8 @@ protected:
     std::vector<uint8_t> image = Bytes(2128, 0);
     std::vector<uint8_t> pattern;
     std::vector<uint8_t> pattern2;
-    bool sourceLoaded = true;
-    SettingsRules rules{};
-    BurnerLink link{device, events, [this] {
-                        return LinkInputs{image, pattern, pattern2, sourceLoaded, rules};
-                    }};
+    BurnerLink link{device, events};
+    DownloadOutcome outcome;
 };
 
 }  // namespace tovrin::burner::testing

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "image/ControlIds.h"
 #include "tests/burner/LinkFixture.h"
 #include "tests/burner/ScriptedTransport.h"
 
@@ -9,113 +8,107 @@ namespace {
 
 class ProbeTest : public LinkFixture {};
 
+const std::string kIdReport = "\r\n  The Connected Burner ID :20131002(1249282)";
+
 TEST_F(ProbeTest, NoBurnerAtStartShowsNothing) {
     device.Unplug();
-    link.ProbeBurner();
-    EXPECT_EQ(events.calls, std::vector<std::string>{"ClearFirmwareVersions"});
-    EXPECT_FALSE(link.BurnerPresent());
-    EXPECT_EQ(link.LastConnectResult(), easypod::kPodNotFound);
+    const Presence presence = link.ProbeNow();
+    EXPECT_TRUE(events.calls.empty());
+    EXPECT_FALSE(presence.present);
+    EXPECT_FALSE(presence.changed);
+    EXPECT_EQ(presence.connectResult, easypod::kPodNotFound);
+    EXPECT_EQ(presence.error, "the burner was unplugged");
 }
 
 TEST_F(ProbeTest, AttachIdentifiesTheBurnerOnce) {
-    for (const bool loaded : {false, true}) {
-        SCOPED_TRACE(loaded);
-        sourceLoaded = loaded;
-        device.Unplug();
-        link.ProbeBurner();
-        device.PlugIn();
-        events = ObservingEvents{};
-        requestLog.clear();
+    device.Unplug();
+    link.ProbeNow();
+    device.PlugIn();
 
-        link.ProbeBurner();
-        EXPECT_TRUE(link.BurnerPresent());
-        EXPECT_EQ(events.firmwareVersions,
-                  std::vector<std::string>{std::string(burnersim::kDefaultFirmwareVersion)});
-        EXPECT_EQ(events.selectedFirmwareVersion, 0);
-        EXPECT_EQ(events.statusReports,
-                  std::vector<std::string>{"\r\n  The Connected Burner ID :20131002(1249282)"});
-        EXPECT_EQ(events.connectionText, "已连接(20131002)");
-        EXPECT_EQ(link.BurnerId(), 0x20131002u);
-        EXPECT_TRUE(events.IsEnabled(control::kChipChecksumButton));
-        EXPECT_EQ(events.IsEnabled(control::kDownloadButton, !loaded), loaded);
-        ASSERT_EQ(requestLog.size(), 2u);
-        EXPECT_EQ(requestLog[0], "0100003000200000C5FC");
-        EXPECT_EQ(requestLog[1], "0100050000000000EC35");
+    const Presence found = link.ProbeNow();
+    EXPECT_TRUE(found.present);
+    EXPECT_TRUE(found.changed);
+    EXPECT_EQ(found.firmware, std::string(burnersim::kDefaultFirmwareVersion));
+    EXPECT_EQ(found.burnerId, 0x20131002u);
+    EXPECT_EQ(found.firmwareOutcome, ExchangeOutcome::Completed);
+    EXPECT_EQ(found.idOutcome, ExchangeOutcome::Completed);
+    EXPECT_EQ(events.calls, (std::vector<std::string>{"Report " + kIdReport, "PresenceChanged present"}));
+    ASSERT_EQ(requestLog.size(), 2u);
+    EXPECT_EQ(requestLog[0], "0100003000200000C5FC");
+    EXPECT_EQ(requestLog[1], "0100050000000000EC35");
 
-        // While it stays, each probe only refreshes: no further requests.
-        link.ProbeBurner();
-        EXPECT_EQ(requestLog.size(), 2u);
-        EXPECT_EQ(events.connectionText, "已连接");
-        EXPECT_EQ(events.firmwareVersions.size(), 1u);
-        EXPECT_EQ(events.IsEnabled(control::kDownloadButton, !loaded), loaded);
-    }
+    // While it stays, each probe only opens and closes: no requests, no events.
+    events.ClearCalls();
+    const Presence stays = link.ProbeNow();
+    EXPECT_TRUE(stays.present);
+    EXPECT_FALSE(stays.changed);
+    EXPECT_EQ(stays.firmware, found.firmware);
+    EXPECT_EQ(stays.burnerId, found.burnerId);
+    EXPECT_EQ(requestLog.size(), 2u);
+    EXPECT_TRUE(events.calls.empty());
 }
 
-TEST_F(ProbeTest, RemovalIsReportedOnceAndResetsTheControls) {
-    rules = {.patternAllowsTest = true, .rollingCodeEnabled = true, .exactQ3L88 = true};
-    link.ProbeBurner();
-    link.SetDownloadActive(true);
+TEST_F(ProbeTest, RemovalIsReportedOnceThenTheBurnerIsFoundAfresh) {
+    link.ProbeNow();
     device.Unplug();
-    link.ProbeBurner();
-    EXPECT_FALSE(link.BurnerPresent());
-    EXPECT_FALSE(link.DownloadActive());
-    EXPECT_TRUE(events.firmwareVersions.empty());
-    EXPECT_EQ(events.connectionText, "未连接");
-    EXPECT_EQ(events.statusReports.back(), kNoBurnerConnected);
-    EXPECT_FALSE(events.IsEnabled(control::kDownloadButton, true));
-    EXPECT_FALSE(events.IsEnabled(control::kChipChecksumButton, true));
-    for (const int id : {control::kVerifyCheckbox, control::kBlankCheckCheckbox, control::kProgramCheckbox,
-                         control::kTestCheckbox, control::kRollingCodeEnable, control::kOneAddress,
-                         control::kTwoAddresses, control::kThreeAddresses, control::kFourAddresses})
-        EXPECT_TRUE(events.IsEnabled(id)) << id;
+    events.ClearCalls();
+    const Presence gone = link.ProbeNow();
+    EXPECT_FALSE(gone.present);
+    EXPECT_TRUE(gone.changed);
+    EXPECT_FALSE(link.Present());
+    EXPECT_EQ(events.calls, (std::vector<std::string>{"Report " + std::string(kNoBurnerConnected),
+                                                      "PresenceChanged absent"}));
 
-    const std::size_t reports = events.statusReports.size();
-    link.ProbeBurner();
-    EXPECT_EQ(events.statusReports.size(), reports);
+    events.ClearCalls();
+    EXPECT_FALSE(link.ProbeNow().changed);
+    EXPECT_TRUE(events.calls.empty());
 
     device.PlugIn();
-    link.ProbeBurner();
-    EXPECT_EQ(events.firmwareVersions.size(), 1u);
+    const Presence back = link.ProbeNow();
+    EXPECT_TRUE(back.changed);
+    EXPECT_EQ(back.firmware, std::string(burnersim::kDefaultFirmwareVersion));
+    EXPECT_EQ(requestLog.size(), 4u);
 }
 
-TEST_F(ProbeTest, OnlyTimerOneProbes) {
-    link.OnTimer(2);
-    EXPECT_TRUE(events.calls.empty());
-    link.OnTimer(control::kProbeTimerId);
-    EXPECT_TRUE(link.BurnerPresent());
-}
-
-TEST_F(ProbeTest, RequestWithoutReplyShowsNothing) {
-    link.ProbeBurner();
+TEST_F(ProbeTest, RequestsWithoutReplyShowNothing) {
     device.Plan().lateAfterReads = 0;
-    for (const uint8_t code : {CMD_FIRMWARE_VERSION, CMD_BURNER_ID, CMD_CHIP_CHECKSUM}) {
-        SCOPED_TRACE(int(code));
-        events = ObservingEvents{};
-        link.ExecuteBurnerCommand(code);
-        EXPECT_EQ(link.LastOutcome(), ExchangeOutcome::NoReply);
-        EXPECT_EQ(events.calls, (std::vector<std::string>{"StopTimer 1", "StartTimer 1 1000"}));
-    }
+    const Presence found = link.ProbeNow();
+    EXPECT_TRUE(found.present);
+    EXPECT_EQ(found.firmwareOutcome, ExchangeOutcome::NoReply);
+    EXPECT_EQ(found.idOutcome, ExchangeOutcome::NoReply);
+    EXPECT_FALSE(found.firmware);
+    EXPECT_FALSE(found.burnerId);
+    EXPECT_EQ(events.calls, std::vector<std::string>{"PresenceChanged present"});
+
+    events.ClearCalls();
+    const ChecksumReading reading = link.ReadChipChecksum();
+    EXPECT_EQ(reading.outcome, ExchangeOutcome::NoReply);
+    EXPECT_FALSE(reading.reply);
+    EXPECT_TRUE(events.calls.empty());
 }
 
 TEST_F(ProbeTest, ChipChecksumWithoutBurnerShowsNothing) {
     device.Unplug();
-    link.ExecuteBurnerCommand(CMD_CHIP_CHECKSUM);
-    EXPECT_EQ(link.LastOutcome(), ExchangeOutcome::NotConnected);
-    EXPECT_EQ(events.calls, (std::vector<std::string>{"StopTimer 1", "StartTimer 1 1000"}));
+    const ChecksumReading reading = link.ReadChipChecksum();
+    EXPECT_EQ(reading.outcome, ExchangeOutcome::NotConnected);
+    EXPECT_FALSE(reading.reply);
+    EXPECT_TRUE(events.calls.empty());
 }
 
 TEST_F(ProbeTest, ChipChecksumComesFromTheImageTheBurnerHolds) {
     image = Bytes(2128, 3);
     Download();
     events = ObservingEvents{};
-    link.ExecuteBurnerCommand(CMD_CHIP_CHECKSUM);
-    ASSERT_EQ(events.statusReports.size(), 1u);
+    const ChecksumReading reading = link.ReadChipChecksum();
     ChipChecksumReply expected;
     for (std::size_t k = 0; k < 16; ++k)
         expected.configurationWords[k] = static_cast<uint16_t>(image[48 + 2 * k] | image[49 + 2 * k] << 8);
     expected.romChecksum = static_cast<uint16_t>(image[28] | image[29] << 8);
     expected.qvbChecksum = static_cast<uint16_t>(image[30] | image[31] << 8);
-    EXPECT_EQ(events.statusReports[0], FormatChipChecksumReport(expected));
+    ASSERT_EQ(reading.outcome, ExchangeOutcome::Completed);
+    ASSERT_TRUE(reading.reply);
+    EXPECT_EQ(reading.reply->configurationWords, expected.configurationWords);
+    EXPECT_EQ(events.reports, std::vector<std::string>{FormatChipChecksumReport(expected)});
     EXPECT_EQ(requestLog.back(),
               "010002300020000085"
               "77");
@@ -130,26 +123,24 @@ TEST(FixedRequestWriteTest, FailedWriteShowsNothingAndReadsNothing) {
     device.replies = {stale, stale};
     device.writesSucceed = false;
     RecordingEvents events;
-    BurnerLink link(device, events, {});
-    link.ProbeBurner();
-    EXPECT_TRUE(link.BurnerPresent());
-    EXPECT_EQ(link.OutcomeOf(CMD_FIRMWARE_VERSION), ExchangeOutcome::WriteFailed);
-    EXPECT_EQ(link.OutcomeOf(CMD_BURNER_ID), ExchangeOutcome::WriteFailed);
-    EXPECT_EQ(link.LastError(), "scripted write failure");
-    EXPECT_TRUE(events.firmwareVersions.empty());
-    EXPECT_TRUE(events.statusReports.empty());
-    EXPECT_EQ(events.connectionText, "已连接");
+    BurnerLink link(device, events);
+    const Presence found = link.ProbeNow();
+    EXPECT_TRUE(found.present);
+    EXPECT_EQ(found.firmwareOutcome, ExchangeOutcome::WriteFailed);
+    EXPECT_EQ(found.idOutcome, ExchangeOutcome::WriteFailed);
+    EXPECT_EQ(found.error, "scripted write failure");
+    EXPECT_FALSE(found.firmware);
+    EXPECT_TRUE(events.reports.empty());
     for (const auto timeout : device.readTimeouts) EXPECT_EQ(timeout.count(), 0);  // only the discards
 }
 
 TEST(ProbePermissionTest, AttachedButNotOpenableIsDetectable) {
     tovrin::testing::ScriptedTransport device;
     device.openStatus = easypod::HidOpenStatus::AccessDenied;
-    RecordingEvents events;
-    BurnerLink link(device, events, {});
-    link.ProbeBurner();
-    EXPECT_FALSE(link.BurnerPresent());
-    EXPECT_EQ(link.LastConnectResult(), easypod::kPodAccessDenied);
+    BurnerLink link(device);
+    const Presence presence = link.ProbeNow();
+    EXPECT_FALSE(presence.present);
+    EXPECT_EQ(presence.connectResult, easypod::kPodAccessDenied);
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ std::vector<std::string> Lines(const std::filesystem::path& path) {
 
 class DaemonTest : public ::testing::Test {
 protected:
+    burner::DownloadOutcome Download() { return link.Download(burner::MakeDownloadJob(image, pattern, {})); }
+
     tovrin::testing::TempDirectory dir;
     std::filesystem::path socket = dir / "burner.sock";
     std::filesystem::path log = dir / "requests.log";
@@ -56,9 +58,7 @@ protected:
     burner::RecordingEvents events;
     std::vector<uint8_t> image = std::vector<uint8_t>(2128, 0x5A);
     std::vector<uint8_t> pattern = std::vector<uint8_t>(592, 0x01);
-    burner::BurnerLink link{transport, events, [this] {
-                                return burner::LinkInputs{image, pattern, {}, true, {}};
-                            }};
+    burner::BurnerLink link{transport, events};
 };
 
 TEST_F(DaemonTest, IdentifiesDownloadsAndGoesAwayWhenStopped) {
@@ -67,21 +67,19 @@ TEST_F(DaemonTest, IdentifiesDownloadsAndGoesAwayWhenStopped) {
     ASSERT_TRUE(daemon.running());
     ASSERT_TRUE(WaitUntilListening(transport));
 
-    link.ProbeBurner();
-    ASSERT_TRUE(link.BurnerPresent());
-    EXPECT_EQ(events.firmwareVersions, std::vector<std::string>{"DAEMON 7"});
-    EXPECT_EQ(events.connectionText, "已连接(00C0FFEE)");
+    const burner::Presence found = link.ProbeNow();
+    ASSERT_TRUE(found.present);
+    EXPECT_EQ(found.firmware, "DAEMON 7");
+    EXPECT_EQ(found.burnerId, 0x00C0FFEEu);
 
-    link.SetDownloadActive(true);
-    link.ExecuteBurnerCommand(burner::CMD_DOWNLOAD);
-    EXPECT_EQ(link.LastOutcome(), burner::ExchangeOutcome::Completed);
-    EXPECT_EQ(events.statusReports.back(), burner::kDownloadSucceeded);
+    const burner::DownloadOutcome outcome = Download();
+    EXPECT_EQ(outcome.outcome, burner::ExchangeOutcome::Completed);
+    EXPECT_EQ(events.reports.back(), burner::kDownloadSucceeded);
 
     EXPECT_EQ(daemon.Stop(), 0);
     EXPECT_FALSE(std::filesystem::exists(socket));
-    link.ProbeBurner();
-    EXPECT_FALSE(link.BurnerPresent());
-    EXPECT_EQ(events.statusReports.back(), burner::kNoBurnerConnected);
+    EXPECT_FALSE(link.ProbeNow().present);
+    EXPECT_EQ(events.reports.back(), burner::kNoBurnerConnected);
 
     const auto lines = Lines(log);
     ASSERT_EQ(lines.size(), 2u + 67u + 18u);
@@ -93,14 +91,33 @@ TEST_F(DaemonTest, IdentifiesDownloadsAndGoesAwayWhenStopped) {
 TEST_F(DaemonTest, UnplugInMidDownloadEndsIt) {
     Daemon daemon({"--socket", socket.string(), "--unplug-after", "12", "--refuse", "1"});
     ASSERT_TRUE(WaitUntilListening(transport));
-    link.ProbeBurner();
-    link.SetDownloadActive(true);
-    link.ExecuteBurnerCommand(burner::CMD_DOWNLOAD);
+    link.ProbeNow();
+    const burner::DownloadOutcome outcome = Download();
     // The daemon takes the 13th report and goes: the reply never comes.
-    EXPECT_EQ(link.LastOutcome(), burner::ExchangeOutcome::Lost);
+    EXPECT_EQ(outcome.outcome, burner::ExchangeOutcome::Lost);
     EXPECT_EQ(link.LastError(), "the simulator daemon went away");
-    EXPECT_EQ(events.messages, std::vector<std::string>{std::string(burner::kUsbLostDuringDownload)});
+    EXPECT_EQ(outcome.notice, burner::kUsbLostDuringDownload);
     EXPECT_EQ(daemon.Wait(), 0);  // the daemon leaves by itself once unplugged
+}
+
+// Every reply twice, the copy at once or 2 ms later, a packet refused or not:
+// never a download that counts as done.
+TEST_F(DaemonTest, DoubledRepliesFailTheDownload) {
+    for (const char* delay : {"0", "2"}) {
+        for (const char* refusals : {"0", "1"}) {
+            SCOPED_TRACE(std::string(delay) + " ms, refusals " + refusals);
+            Daemon daemon({"--socket", socket.string(), "--double-replies", "--duplicate-delay-ms", delay,
+                           "--refuse", refusals});
+            ASSERT_TRUE(WaitUntilListening(transport));
+            events = burner::RecordingEvents{};
+            const burner::DownloadOutcome outcome = Download();
+            EXPECT_TRUE(outcome.outcome == burner::ExchangeOutcome::ExtraReply ||
+                        outcome.outcome == burner::ExchangeOutcome::OutOfStep)
+                << burner::OutcomeName(outcome.outcome);
+            EXPECT_TRUE(events.reports.empty());
+            EXPECT_EQ(daemon.Stop(), 0);
+        }
+    }
 }
 
 // A daemon that answers late and one that goes away while the host waits
@@ -108,22 +125,22 @@ TEST_F(DaemonTest, UnplugInMidDownloadEndsIt) {
 TEST_F(DaemonTest, LateReplyAndVanishedDaemonAreToldApart) {
     Daemon daemon({"--socket", socket.string(), "--late-after", "2"});
     ASSERT_TRUE(WaitUntilListening(transport));
-    link.ProbeBurner();  // the two identification replies still come in time
-    ASSERT_EQ(link.OutcomeOf(burner::CMD_BURNER_ID), burner::ExchangeOutcome::Completed);
+    // The two identification replies still come in time.
+    ASSERT_EQ(link.ProbeNow().idOutcome, burner::ExchangeOutcome::Completed);
 
-    link.ExecuteBurnerCommand(burner::CMD_CHIP_CHECKSUM);
-    EXPECT_EQ(link.LastOutcome(), burner::ExchangeOutcome::NoReply);
-    EXPECT_EQ(link.LastError(), "no reply within 5000 ms");
+    burner::ChecksumReading reading = link.ReadChipChecksum();
+    EXPECT_EQ(reading.outcome, burner::ExchangeOutcome::NoReply);
+    EXPECT_EQ(reading.error, "no reply within 5000 ms");
 
     std::thread unplug([&daemon] {
         std::this_thread::sleep_for(300ms);
         daemon.Stop();
     });
-    link.ExecuteBurnerCommand(burner::CMD_CHIP_CHECKSUM);
+    reading = link.ReadChipChecksum();
     unplug.join();
-    EXPECT_EQ(link.LastOutcome(), burner::ExchangeOutcome::Lost);
-    EXPECT_EQ(link.LastError(), "the simulator daemon went away");
-    EXPECT_EQ(events.statusReports.size(), 1u);  // the identity only
+    EXPECT_EQ(reading.outcome, burner::ExchangeOutcome::Lost);
+    EXPECT_EQ(reading.error, "the simulator daemon went away");
+    EXPECT_EQ(events.reports.size(), 1u);  // the identity only
 }
 
 TEST(DaemonArgumentsTest, BadIdIsAUsageError) {

@@ -140,6 +140,35 @@ TEST(CliDownload, EndsAsOnNoWithoutYesAndFailsWhenTheBurnerGoesAway) {
     EXPECT_THAT(unplugged.standardOutput, ::testing::Not(HasSubstr("下载成功")));
 }
 
+// A burner that answers every packet twice never gets a download counted as
+// done, whether it refuses a packet or not.
+TEST(CliDownload, ABurnerThatAnswersTwiceFailsTheDownload) {
+    for (const char* refuse : {"0", "1"}) {
+        SCOPED_TRACE(refuse);
+        auto arguments = DownloadArguments(BuiltSamples() / "demo.hex", {"--yes"});
+        arguments.insert(arguments.begin(), {"--sim-double-replies", "--sim-refuse", refuse});
+        ProcessResult run = RunCli(BuiltSamples(), arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_THAT(run.standardError, HasSubstr("烧录器应答错乱"));
+        EXPECT_THAT(run.standardOutput, ::testing::Not(HasSubstr("下载成功")));
+    }
+}
+
+// An empty Device folder: nothing to program the image as, so nothing is
+// sent, not even the probe's requests.
+TEST(CliDownload, NoChipSelectedIsRefusedBeforeAnythingIsSent) {
+    TempDirectory dir;
+    std::filesystem::create_directories(dir / "Device");
+    const auto source = dir / "demo.hex";
+    std::filesystem::copy_file(BuiltSamples() / "demo.hex", source);
+    const auto requests = dir / "requests.log";
+    ProcessResult run = RunCli(dir.path(), {"--burner", "sim", "--sim-log", requests.string(), "download",
+                                            "--source", source.string(), "--yes"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.standardError, "tovrin-cli: no chip definition is selected; nothing was sent\n");
+    EXPECT_FALSE(std::filesystem::exists(requests) && !ReadAll(requests).empty());
+}
+
 }  // namespace
 }  // namespace tovrin::testing
 

@@ -211,6 +211,44 @@ TEST(ProductionLine, NothingIsSentWhenTheLogOrTheLedgerRefuses) {
     }
 }
 
+// One daemon reached through its socket and a hard link to it is one
+// burner: both members are refused after the probe and nothing is sent.
+TEST(ProductionLine, TwoSelectorsForOneBurnerAreRefusedBeforeAnythingIsSent) {
+    TempDirectory dir;
+    const auto requests = dir / "requests.log";
+    Daemon a(dir, "a", {"--id", "0000000A", "--log", requests.string()});
+    ASSERT_TRUE(WaitForSocket(a.socket));
+    const auto alias = dir / "alias.sock";
+    std::filesystem::create_hard_link(a.socket, alias);
+    const std::string aliasSelector = "sim:" + alias.string();
+    ProcessResult run = RunCli(BuiltSamples(), {"--burner", a.Selector() + "," + aliasSelector, "download",
+                                                "--source", (BuiltSamples() / "demo.hex").string(), "--yes"});
+    EXPECT_EQ(run.exitCode, 1);
+    for (const std::string& selector : {a.Selector(), aliasSelector})
+        EXPECT_THAT(run.standardError,
+                    HasSubstr("[" + selector + "] one burner (identity 0000000A) is reached through"));
+    // Only the probes' identification requests reached it.
+    const auto logged = ReadAll(requests);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 4);
+}
+
+// Selectors longer than any fixed column still leave the columns apart.
+TEST(ProductionLine, SummaryColumnsStayApartForLongSelectors) {
+    TempDirectory dir;
+    Daemon a(dir, std::string(60, 'a'), {"--id", "0000000A"});
+    Daemon b(dir, "b", {"--id", "0000000B"});
+    for (const Daemon* d : {&a, &b}) ASSERT_TRUE(WaitForSocket(d->socket));
+    ProcessResult run = RunCli(BuiltSamples(), {"--burner", a.Selector() + "," + b.Selector(), "checksum"});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_THAT(run.standardOutput, HasSubstr(a.Selector() + "  0000000A"));
+    const std::size_t header = run.standardOutput.find("\nburner");
+    const std::size_t identity = run.standardOutput.find("identity", header);
+    const std::size_t row = run.standardOutput.rfind("\n" + b.Selector());
+    ASSERT_NE(row, std::string::npos);
+    // The identity column starts at the same place in the header and in b's row.
+    EXPECT_EQ(identity - header, run.standardOutput.find("0000000B", row) - row);
+}
+
 // objcopy's HEX with an entry point, and a file built for a larger chip.
 TEST(ProductionLine, StrictRefusesToolchainFilesThatLoadWithWarnings) {
     TempDirectory dir;

@@ -43,10 +43,10 @@ TEST(GangMember, AFailingBurnerNeverStopsTheOthers) {
     SimulatedBurner good1(1), refusing(2, 1000), good2(3);
     const std::vector<uint8_t> pattern(592, 0x11);
     std::vector<GangMember*> gang = {&good1.member, &refusing.member, &good2.member};
-    for (GangMember* m : gang) m->SetInputs(SampleImage(), pattern, {});
+    const burner::DownloadJob job = burner::MakeDownloadJob(SampleImage(), pattern, {});
 
     RunOnEachMember(gang, [](GangMember& m) { m.Probe(); });
-    RunOnEachMember(gang, [](GangMember& m) { m.Download(true); });
+    RunOnEachMember(gang, [&job](GangMember& m) { m.Download(job, true); });
 
     for (SimulatedBurner* b : {&good1, &good2}) {
         const BurnerOutcome& o = b->member.Outcome();
@@ -82,9 +82,8 @@ TEST(GangMember, AFailingBurnerNeverStopsTheOthers) {
 TEST(GangMember, AVerifyMismatchIsAFailureNamingBothValues) {
     SimulatedBurner bent(7, 0, true);
     auto image = SampleImage();
-    bent.member.SetInputs(image, {}, {});
     bent.member.Probe();
-    bent.member.Download(true);
+    bent.member.Download(burner::MakeDownloadJob(image, {}, {}), true);
     const BurnerOutcome& o = bent.member.Outcome();
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.verified, false);
@@ -98,9 +97,8 @@ TEST(GangMember, AVerifyMismatchIsAFailureNamingBothValues) {
 TEST(GangMember, ChecksumComparesOnlyWhenGivenAReference) {
     SimulatedBurner b(9);
     auto image = SampleImage();
-    b.member.SetInputs(image, {}, {});
     b.member.Probe();
-    b.member.Download(false);
+    b.member.Download(burner::MakeDownloadJob(image, {}, {}), false);
     ASSERT_TRUE(b.member.Outcome().ok);
     EXPECT_FALSE(b.member.Outcome().verified.has_value());
 
@@ -126,9 +124,8 @@ TEST(GangMember, AnAbsentBurnerFailsWithoutAnExchange) {
     easypod::FaultyTransport absent(b.simulator, unplugged);
     burner::RecordingEvents events;
     GangMember member("usb:XYZ", absent, events);
-    member.SetInputs(SampleImage(), {}, {});
     member.Probe();
-    member.Download(true);
+    member.Download(burner::MakeDownloadJob(SampleImage(), {}, {}), true);
     EXPECT_FALSE(member.Outcome().present);
     EXPECT_FALSE(member.Outcome().ok);
     EXPECT_THAT(member.Outcome().message, HasSubstr("no burner answers"));

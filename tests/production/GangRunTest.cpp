@@ -1,0 +1,153 @@
+#include "production/GangRun.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+#include "burner/RecordingEvents.h"
+#include "burnersim/BurnerFirmware.h"
+#include "burnersim/SimulatorTransport.h"
+#include "catalogue/DeviceCatalogue.h"
+#include "image/ControlIds.h"
+#include "image/ImageForBurner.h"
+#include "image/ImageHeader.h"
+#include "image/Workbench.h"
+#include "platform/text/LittleEndian.h"
+#include "tests/support/TempDirectory.h"
+
+namespace tovrin::production {
+namespace {
+
+using ::testing::HasSubstr;
+
+class YesToAll final : public burner::QuestionAsker {
+public:
+    int asked = 0;
+    bool Ask(image::Question, std::string_view) override {
+        ++asked;
+        return true;
+    }
+};
+
+struct Burner {
+    explicit Burner(std::string selector, uint32_t id)
+        : firmware(burnersim::FirmwareSettings{"FW", id, 0, false}),
+          member(std::move(selector), simulator, events) {}
+    burnersim::BurnerFirmware firmware;
+    burnersim::SimulatorTransport simulator{firmware};
+    burner::RecordingEvents events;
+    GangMember member;
+};
+
+// A chip, a HEX source and a pattern in a program directory.
+class GangRunTest : public ::testing::Test {
+protected:
+    GangRunTest() {
+        catalogue::ChipDefinition definition;
+        definition.headerSections.push_back(
+            {0, std::vector<uint8_t>{'V', 'B', '2', '7', 'C', '1', '2', 0x07}});
+        catalogue_.Add({"VB27C12", 2 * 1024 + 80, 14}, definition);
+        dir_.Write("Pats/VB27C12.pat", std::vector<uint8_t>(592, 0x03));
+        const auto source = dir_.Write("DEMO.HEX", ":0400000001020304F2\n:00000001FF\n");
+        EXPECT_TRUE(bench_.SelectInitialChip(0));
+        EXPECT_TRUE(bench_.SelectSourceFile(source).success);
+        EXPECT_TRUE(bench_.SetRollingCodeEnabled(true));
+        EXPECT_TRUE(bench_.SetHexField(control::kStep, "00000001"));
+        EXPECT_TRUE(bench_.SetHexField(control::kInitialValue, "00000100"));
+        EXPECT_TRUE(bench_.SetFlag(control::kProgramCheckbox, false));
+        bench_.BuildHeader();
+    }
+
+    std::vector<GangMember*> Members(std::deque<Burner>& burners) {
+        std::vector<GangMember*> members;
+        for (Burner& b : burners) members.push_back(&b.member);
+        return members;
+    }
+
+    tovrin::testing::TempDirectory dir_;
+    catalogue::DeviceCatalogue catalogue_;
+    image::Workbench bench_{dir_.path(), catalogue_};
+    std::optional<AuditLog> noLog_;
+    RecordKeeper records_{noLog_, OperationFacts{"download", "VB27C12", std::nullopt, std::nullopt}};
+};
+
+// The image a burner gets is the one the Workbench would build with that
+// start typed in, and the Workbench itself is left as it was.
+TEST_F(GangRunTest, EachBurnersImageIsTheWorkbenchsWithItsOwnStart) {
+    const std::vector<uint8_t> before = bench_.ProgrammingImage();
+    const std::vector<uint8_t> image = image::ImageForBurner(bench_, 0x12345678);
+    EXPECT_EQ(bench_.ProgrammingImage(), before);
+    ASSERT_TRUE(bench_.SetHexField(control::kInitialValue, "12345678"));
+    bench_.BuildHeader();
+    EXPECT_EQ(image, bench_.ProgrammingImage());
+}
+
+TEST_F(GangRunTest, AGangWithALedgerGivesEachBurnerItsBlockAndLeavesTheWorkbench) {
+    std::deque<Burner> burners;
+    burners.emplace_back("sim:a", 0xA);
+    burners.emplace_back("sim:b", 0xB);
+    const auto members = Members(burners);
+    const std::vector<uint8_t> before = bench_.ProgrammingImage();
+    const std::string initial = bench_.Controls().initialValue.Text();
+    YesToAll asker;
+    const GangRunResult run =
+        RunGangDownload(bench_, members, asker, {true, (dir_ / "ledger.json").string(), 10}, records_);
+    EXPECT_EQ(run.stop, GangStop::None) << run.reason;
+    EXPECT_EQ(asker.asked, 1);  // the save question, once for the gang
+    uint32_t expectedStart = 0x100;
+    for (Burner& b : burners) {
+        EXPECT_TRUE(b.member.Outcome().ok) << b.member.Outcome().message;
+        EXPECT_EQ(b.member.Outcome().verified, true);
+        EXPECT_EQ(text::ReadLe32(b.firmware.HeldImage(), image::header::kInitialValue), expectedStart);
+        EXPECT_EQ(b.firmware.HeldImage(), image::ImageForBurner(bench_, expectedStart));
+        expectedStart += 10;
+    }
+    EXPECT_EQ(bench_.ProgrammingImage(), before);
+    EXPECT_EQ(bench_.Controls().initialValue.Text(), initial);
+}
+
+TEST_F(GangRunTest, OneBurnerUnderTwoSelectorsIsRefusedTheOthersGoOn) {
+    std::deque<Burner> burners;
+    burners.emplace_back("sim:a", 0xA);
+    burners.emplace_back("sim:b", 0xB);
+    burners.emplace_back("sim:a-again", 0xA);  // another model with the same identity stands for it
+    const auto members = Members(burners);
+    YesToAll asker;
+    const GangRunResult run = RunGangDownload(bench_, members, asker, {}, records_);
+    EXPECT_EQ(run.stop, GangStop::None);
+    for (const std::size_t same : {0u, 2u}) {
+        const BurnerOutcome& o = burners[same].member.Outcome();
+        EXPECT_FALSE(o.ok);
+        EXPECT_THAT(o.message,
+                    HasSubstr("one burner (identity 0000000A) is reached through sim:a, sim:a-again"));
+        EXPECT_TRUE(burners[same].firmware.HeldImage().empty());
+        EXPECT_EQ(burners[same].firmware.PacketsAccepted(), 0u);
+    }
+    EXPECT_TRUE(burners[1].member.Outcome().ok);
+    EXPECT_EQ(burners[1].firmware.HeldImage(), bench_.ProgrammingImage());
+}
+
+TEST_F(GangRunTest, ADeclinedQuestionOrNoChipSendsNothing) {
+    class NoToAll final : public burner::QuestionAsker {
+        bool Ask(image::Question, std::string_view) override { return false; }
+    } no;
+    ASSERT_TRUE(bench_.SetFlag(control::kProgramCheckbox, true));
+    ASSERT_TRUE(bench_.SetFlag(control::kTestCheckbox, true));
+    std::deque<Burner> burners;
+    burners.emplace_back("sim:a", 0xA);
+    const auto members = Members(burners);
+    EXPECT_EQ(RunGangDownload(bench_, members, no, {}, records_).stop, GangStop::Declined);
+    EXPECT_EQ(burners[0].firmware.PacketsAccepted(), 0u);
+
+    catalogue::DeviceCatalogue empty;
+    image::Workbench none(dir_.path(), empty);
+    YesToAll yes;
+    const GangRunResult refused = RunGangDownload(none, members, yes, {}, records_);
+    EXPECT_EQ(refused.stop, GangStop::NoChip);
+    EXPECT_EQ(burners[0].firmware.RequestsReceived(), 2u);  // the first run's probe only
+}
+
+}  // namespace
+}  // namespace tovrin::production
