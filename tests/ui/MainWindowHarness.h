@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "burnersim/BurnerFirmware.h"
 #include "burnersim/SimulatorTransport.h"
 #include "platform/dialog/ScriptedPrompts.h"
+#include "platform/easypod/FaultyTransport.h"
 #include "platform/easypod/HidTransport.h"
 #include "tests/support/TempDirectory.h"
 #include "ui/CVerantDlg.h"
@@ -84,9 +87,20 @@ struct MainWindowHarness {
     TempDirectory dir;
     burnersim::BurnerFirmware firmware;
     burnersim::SimulatorTransport simulator{firmware};
-    PluggableTransport transport{simulator};
+    // Faults of the bus and of the burner's replies; none unless planned.
+    easypod::FaultyTransport faulty{simulator};
+    PluggableTransport transport{faulty};
     WatchedPrompts prompts;
     std::unique_ptr<ui::CVerantDlg> window;
 };
+
+// What the user does and sees, as the tests of the main window use it.
+// A control's text with CR LF as LF.
+QString Text(const ui::CVerantDlg& window, int id);
+// Picks a chip as the user does, with the keyboard on the closed list.
+void ChooseChip(ui::CVerantDlg& window, const QString& name);
+// Button 1002 with the file dialog answered by file (nullopt: cancelled).
+void SelectFile(MainWindowHarness& harness, std::optional<std::filesystem::path> file);
+std::vector<std::string> NoticesShown(const MainWindowHarness& harness);
 
 }  // namespace tovrin::testing

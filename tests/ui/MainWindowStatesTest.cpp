@@ -20,29 +20,15 @@
 #include "tests/ui/MainWindowHarness.h"
 #include "ui/CProgress.h"
 
-using tovrin::dialog::AskedPrompt;
+using tovrin::testing::ChooseChip;
 using tovrin::testing::Devices;
 using tovrin::testing::MainWindowHarness;
+using tovrin::testing::NoticesShown;
+using tovrin::testing::SelectFile;
+using tovrin::testing::Text;
 using tovrin::ui::CVerantDlg;
 
 namespace {
-
-QString Text(const CVerantDlg& window, int id) {
-    return tovrin::dialog::WithLineFeeds(window.ControlText(id));
-}
-
-void ChooseChip(CVerantDlg& window, const QString& name) {
-    QComboBox* list = window.Combo(1029);
-    const int target = list->findText(name);
-    QVERIFY(target >= 0);
-    while (list->currentIndex() != target)
-        QTest::keyClick(list, list->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-}
-
-void SelectFile(MainWindowHarness& harness, const std::filesystem::path& file) {
-    harness.prompts.QueueFile(file);
-    QTest::mouseClick(harness.window->Button(1002), Qt::LeftButton);
-}
 
 // Presses "下载" with the confirmations taken and the source not overwritten.
 void Download(MainWindowHarness& harness) {
@@ -50,13 +36,6 @@ void Download(MainWindowHarness& harness) {
         return kind != static_cast<int>(tovrin::image::Question::OverwriteSource);
     };
     QTest::mouseClick(harness.window->Button(1), Qt::LeftButton);
-}
-
-std::vector<std::string> Notices(const MainWindowHarness& harness) {
-    std::vector<std::string> notices;
-    for (const AskedPrompt& prompt : harness.prompts.Asked())
-        if (prompt.type == AskedPrompt::Type::Notice) notices.push_back(prompt.text);
-    return notices;
 }
 
 // Where the window differs from what the Workbench holds and computes;
@@ -124,7 +103,8 @@ private slots:
             cut.resize(100);
             std::copy(stored, stored + std::strlen(stored), cut.begin());
             SelectFile(harness, harness.dir.Write("CUT.QVB", cut));
-            QCOMPARE(Notices(harness).back(), std::string("\r\n  文件未打开！\r\n\r\n QVB文件格式错误！"));
+            QCOMPARE(NoticesShown(harness).back(),
+                     std::string("\r\n  文件未打开！\r\n\r\n QVB文件格式错误！"));
             ticked = ticked || window.IsChecked(1034);
             for (int id : {1031, 1016, 1041, 1040, 1039})
                 QVERIFY2(window.IsControlEnabled(id) == window.IsChecked(1034),
@@ -189,7 +169,7 @@ private slots:
             QVERIFY2(!window.DownloadActive(), step.what);
             QVERIFY2(window.IsControlEnabled(1) == step.downloadEnabled, step.what);
             QVERIFY2(window.IsControlEnabled(1024) && window.IsControlEnabled(1034), step.what);
-            const std::vector<std::string> notices = Notices(harness);
+            const std::vector<std::string> notices = NoticesShown(harness);
             if (!step.notice.empty()) {
                 QVERIFY2(!notices.empty() && notices.back() == step.notice, step.what);
             }
@@ -197,6 +177,30 @@ private slots:
             QVERIFY2(differences.isEmpty(),
                      qPrintable(QString::fromUtf8(step.what) + QStringLiteral(": ") + differences));
         }
+    }
+
+    // A burner that sends each reply twice, 2 ms apart, and refuses packets
+    // was shown "下载成功!": the download now fails with its reason and the
+    // window is usable at once.
+    void aBurnerAnsweringTwiceIsNoSuccess() {
+        MainWindowHarness harness;
+        CVerantDlg& window = harness.Start();
+        SelectFile(harness, harness.Sample("demo.hex"));
+        harness.faulty.Plan().doubleReplies = true;
+        harness.faulty.Plan().duplicateDelay = std::chrono::milliseconds(2);
+        harness.firmware.Settings().refusalsPerPacket = 1;
+        harness.prompts.ClearAsked();
+        Download(harness);
+        window.WaitForExchanges();
+        QVERIFY(!Text(window, 1005).contains(QStringLiteral("下载成功")));
+        const std::vector<std::string> notices = NoticesShown(harness);
+        QCOMPARE(notices.size(), std::size_t{1});
+        QVERIFY(notices.front().find("请重新下载") != std::string::npos);
+        QVERIFY(!window.Progress()->isVisible());
+        QVERIFY(!window.DownloadActive());
+        QVERIFY(window.IsControlEnabled(1));
+        const QString differences = DifferencesFromWorkbench(window);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences));
     }
 
     // The exchange runs on the link's thread: the window keeps handling
@@ -269,7 +273,7 @@ private slots:
         window.WaitForExchanges();
         const std::string refusal =
             "\r\n不能下载: no chip is selected: the Device folder holds no readable chip definition";
-        QCOMPARE(Notices(harness), std::vector<std::string>{refusal});
+        QCOMPARE(NoticesShown(harness), std::vector<std::string>{refusal});
         QVERIFY(Text(window, 1005)
                     .endsWith(tovrin::dialog::WithLineFeeds(tovrin::dialog::FromUtf8(refusal)) +
                               QStringLiteral("\n")));

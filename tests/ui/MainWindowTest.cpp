@@ -22,46 +22,21 @@
 
 using tovrin::dialog::AskedPrompt;
 using tovrin::image::Question;
+using tovrin::testing::ChooseChip;
 using tovrin::testing::Devices;
 using tovrin::testing::MainWindowHarness;
+using tovrin::testing::NoticesShown;
+using tovrin::testing::SelectFile;
+using tovrin::testing::Text;
 using tovrin::ui::CVerantDlg;
 
 namespace {
-
-QString Text(const CVerantDlg& window, int id) {
-    return tovrin::dialog::WithLineFeeds(window.ControlText(id));
-}
-
-int IndexOfChip(CVerantDlg& window, const QString& name) {
-    return window.Combo(1029)->findText(name);
-}
-
-// Picks a chip as the user does, with the keyboard on the closed list.
-void ChooseChip(CVerantDlg& window, const QString& name) {
-    QComboBox* list = window.Combo(1029);
-    const int target = IndexOfChip(window, name);
-    QVERIFY(target >= 0);
-    while (list->currentIndex() != target)
-        QTest::keyClick(list, list->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-}
-
-void SelectFile(MainWindowHarness& harness, std::optional<std::filesystem::path> file) {
-    harness.prompts.QueueFile(std::move(file));
-    QTest::mouseClick(harness.window->Button(1002), Qt::LeftButton);
-}
 
 std::vector<Question> QuestionsAsked(const MainWindowHarness& harness) {
     std::vector<Question> kinds;
     for (const AskedPrompt& prompt : harness.prompts.Asked())
         if (prompt.type == AskedPrompt::Type::Question) kinds.push_back(static_cast<Question>(prompt.kind));
     return kinds;
-}
-
-std::vector<std::string> NoticesShown(const MainWindowHarness& harness) {
-    std::vector<std::string> notices;
-    for (const AskedPrompt& prompt : harness.prompts.Asked())
-        if (prompt.type == AskedPrompt::Type::Notice) notices.push_back(prompt.text);
-    return notices;
 }
 
 }  // namespace
