@@ -10,11 +10,13 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
 #include <climits>
 #include <iostream>
+#include <thread>
 
 #include "burner/BurnerLink.h"
 #include "burner/DownloadPreparation.h"
@@ -119,7 +121,8 @@ CVerantDlg::~CVerantDlg() {
     // An exchange under way runs to its end; the link goes with its thread.
     linkThread_.quit();
     linkThread_.wait();
-    if (pendingLoad_.valid()) pendingLoad_.wait();
+    // A catalogue load still under way is not waited for: it ends on its own
+    // thread and finds the window gone.
 }
 
 void CVerantDlg::OnInitDialog() {
@@ -174,12 +177,21 @@ void CVerantDlg::paintEvent(QPaintEvent* event) {
 
 void CVerantDlg::StartCatalogueLoad() {
     if (catalogueLoaded_ || pendingLoad_.valid()) return;
-    pendingLoad_ = std::async(std::launch::async, [this, paths = paths_] {
-        catalogue::CatalogueLoad load = catalogue::LoadCatalogue(paths);
-        QMetaObject::invokeMethod(
-            this, [this] { EnsureCatalogueLoaded(); }, Qt::QueuedConnection);
-        return load;
-    });
+    std::packaged_task<catalogue::CatalogueLoad()> load(
+        [paths = paths_] { return catalogue::LoadCatalogue(paths); });
+    pendingLoad_ = load.get_future();
+    // Detached, so that closing the window never waits for deciphering; the
+    // window is told through the application, and only while it lives.
+    std::thread([load = std::move(load), window = QPointer<CVerantDlg>(this)]() mutable {
+        load();
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application,
+                [window] {
+                    if (window) window->EnsureCatalogueLoaded();
+                },
+                Qt::QueuedConnection);
+    }).detach();
 }
 
 void CVerantDlg::EnsureCatalogueLoaded() {
@@ -514,8 +526,9 @@ void CVerantDlg::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    EnsureCatalogueLoaded();
     probeTimer_.stop();
+    // Before its catalogue is loaded the window has selected nothing, and
+    // LastSelChip.TXT still names what the next start is to select.
     if (workbench_) RememberSelectedChip(paths_, workbench_->SelectedChipName());
     delete progress_;
     progress_ = nullptr;

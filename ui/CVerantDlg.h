@@ -81,6 +81,7 @@ public:
     // whatever needs it earlier waits for it here, so the steps after the
     // load keep their order.
     void EnsureCatalogueLoaded();
+    bool CatalogueLoaded() const { return catalogueLoaded_; }
 
     image::Workbench& Workbench() {
         EnsureCatalogueLoaded();
@@ -166,7 +167,6 @@ private:
     bool closePending_ = false;
     bool rejectPending_ = false;
     bool catalogueLoaded_ = false;
-    // Last, so that it is joined before anything else goes.
     std::future<catalogue::CatalogueLoad> pendingLoad_;
 };
 

@@ -102,8 +102,28 @@ private slots:
         QCOMPARE(window.Combo(1029)->currentText(), QStringLiteral("Q3L88"));
         QCOMPARE(window.ComboCount(1009), 1);
 
-        // A window closed before its load ends waits for it and goes quietly.
+        // A window destroyed before it was shown goes quietly.
         { CVerantDlg closedAtOnce({harness.dir.path(), harness.prompts, harness.transport}); }
+    }
+
+    // The close box does not wait for a catalogue load under way: the window
+    // goes, and LastSelChip.TXT keeps the chip the next start is to select.
+    void theCloseBoxDoesNotWaitForTheCatalogue() {
+        MainWindowHarness harness;
+        for (int i = 0; i < 300; ++i)
+            std::filesystem::copy_file(harness.dir / "Device" / "K16S20.dev",
+                                       harness.dir / "Device" / ("K" + std::to_string(10000 + i) + ".dev"));
+        auto window = std::make_unique<CVerantDlg>(
+            tovrin::ui::MainDialogSetup{harness.dir.path(), harness.prompts, harness.transport});
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QApplication::processEvents();  // the load starts once the window is painted
+        if (window->CatalogueLoaded()) QSKIP("the catalogue loaded before the window could be closed");
+        window->close();
+        QVERIFY(!window->isVisible());
+        QVERIFY(!window->CatalogueLoaded());
+        window.reset();
+        QCOMPARE(harness.ReadProgramFile("LastSelChip.TXT"), std::string("Q3L88"));
     }
 
     // The field is narrower than the text in the installed faces: all of it
