@@ -39,6 +39,9 @@ class BurnerLink {
 public:
     explicit BurnerLink(easypod::HidTransport& transport);
     BurnerLink(easypod::HidTransport& transport, LinkEvents& events);
+    // Its events may be its own default ones: not to be copied.
+    BurnerLink(const BurnerLink&) = delete;
+    BurnerLink& operator=(const BurnerLink&) = delete;
 
     // One presence probe. A newly found burner is asked for its firmware
     // version and identity (the identity's report goes to Report). Fires

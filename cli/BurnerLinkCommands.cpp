@@ -74,22 +74,27 @@ struct OpenedBurners {
     std::vector<std::unique_ptr<easypod::BurnerConnection>> connections;
 };
 
-std::optional<OpenedBurners> OpenBurners(CliContext& context, const BackendOptions& options) {
+// The backend table with the simulator's switches; nullopt after a usage error.
+std::optional<easypod::BurnerBackendTable> BackendTable(CliContext& context, const BackendOptions& options) {
     const auto settings = burnersim::SettingsFromSwitches(options.sim);
     if (!settings) {
         context.Fail(kExitUsage, "--" + std::string(kSimSwitchPrefix) + settings.error().message);
         return std::nullopt;
     }
-    const easypod::BurnerBackendTable table =
-        burnersim::MakeBurnerBackendTable(context.usbBackend, *settings);
-    auto targets = easypod::SelectBurners(easypod::BurnerSelectorText(options.burner), table);
+    return burnersim::MakeBurnerBackendTable(context.usbBackend, *settings);
+}
+
+std::optional<OpenedBurners> OpenBurners(CliContext& context, const BackendOptions& options) {
+    const auto table = BackendTable(context, options);
+    if (!table) return std::nullopt;
+    auto targets = easypod::SelectBurners(easypod::BurnerSelectorText(options.burner), *table);
     if (!targets) {
         context.Fail(kExitUsage, "--burner: " + targets.error().message);
         return std::nullopt;
     }
     OpenedBurners opened{std::move(*targets), {}};
     for (const easypod::BurnerTarget& target : opened.targets) {
-        auto connection = easypod::OpenBurner(target, table);
+        auto connection = easypod::OpenBurner(target, *table);
         if (!connection) {
             context.Fail(kExitFailed, target.label + ": " + connection.error().message);
             return std::nullopt;
@@ -100,20 +105,15 @@ std::optional<OpenedBurners> OpenBurners(CliContext& context, const BackendOptio
 }
 
 std::unique_ptr<easypod::BurnerConnection> OpenBackend(CliContext& context, const BackendOptions& options) {
-    const auto settings = burnersim::SettingsFromSwitches(options.sim);
-    if (!settings) {
-        context.Fail(kExitUsage, "--" + std::string(kSimSwitchPrefix) + settings.error().message);
-        return nullptr;
-    }
-    const easypod::BurnerBackendTable table =
-        burnersim::MakeBurnerBackendTable(context.usbBackend, *settings);
+    const auto table = BackendTable(context, options);
+    if (!table) return nullptr;
     auto target =
-        easypod::SelectSoleBurner(easypod::BurnerSelectorText(options.burner), table, "this command");
+        easypod::SelectSoleBurner(easypod::BurnerSelectorText(options.burner), *table, "this command");
     if (!target) {
         context.Fail(kExitUsage, "--burner: " + target.error().message);
         return nullptr;
     }
-    auto connection = easypod::OpenBurner(*target, table);
+    auto connection = easypod::OpenBurner(*target, *table);
     if (!connection) {
         context.Fail(kExitFailed, target->label + ": " + connection.error().message);
         return nullptr;
@@ -281,14 +281,8 @@ production::OperationFacts FactsFor(const std::string& operation, const image::W
 
 // Characters a column needs: the widest entry and two blanks after it.
 std::size_t ColumnWidth(std::string_view heading, const std::vector<std::string>& entries) {
-    const auto characters = [](std::string_view utf8) {
-        std::size_t count = 0;
-        for (unsigned char c : utf8)
-            if ((c & 0xC0) != 0x80) ++count;
-        return count;
-    };
-    std::size_t widest = characters(heading);
-    for (const auto& entry : entries) widest = std::max(widest, characters(entry));
+    std::size_t widest = CharacterCount(heading);
+    for (const auto& entry : entries) widest = std::max(widest, CharacterCount(entry));
     return widest + 2;
 }
 

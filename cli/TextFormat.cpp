@@ -23,10 +23,15 @@ std::string Hex(uint32_t value, int digits) {
     return text::HexDigitsOf(value, digits);
 }
 
-std::string PadRight(std::string_view utf8, std::size_t width) {
+std::size_t CharacterCount(std::string_view utf8) {
     std::size_t characters = 0;
     for (unsigned char c : utf8)
         if ((c & 0xC0) != 0x80) ++characters;
+    return characters;
+}
+
+std::string PadRight(std::string_view utf8, std::size_t width) {
+    const std::size_t characters = CharacterCount(utf8);
     std::string text(utf8);
     if (characters < width) text.append(width - characters, ' ');
     return text;
@@ -38,16 +43,6 @@ std::string Escaped(std::string_view utf8) {
 
 std::string EscapedGbk(std::string_view gbk) {
     return Escaped(text::GbkToUtf8(gbk));
-}
-
-std::string WithLineFeeds(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        result += text[i];
-    }
-    return result;
 }
 
 }  // namespace tovrin::cli

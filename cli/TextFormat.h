@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/LineBreaks.h"
+
 namespace tovrin::cli {
 
 // Upper-case hexadecimal digits without separators ("0A1B").
@@ -13,6 +15,8 @@ std::string HexDigits(std::span<const uint8_t> bytes);
 std::string HexBytesSpaced(std::span<const uint8_t> bytes);
 // value as exactly `digits` (1 to 8) upper-case hexadecimal digits.
 std::string Hex(uint32_t value, int digits);
+// Characters (code points) of UTF-8 text.
+std::size_t CharacterCount(std::string_view utf8);
 // UTF-8 text padded with blanks to `width` characters.
 std::string PadRight(std::string_view utf8, std::size_t width);
 // Text that came from a file or a burner (names, option texts, firmware
@@ -23,7 +27,7 @@ std::string PadRight(std::string_view utf8, std::size_t width);
 std::string Escaped(std::string_view utf8);
 // The same for the system's own 8-bit (GBK) text, converted to UTF-8 first.
 std::string EscapedGbk(std::string_view gbk);
-// CR LF as LF, for printing the system's report texts on a terminal.
-std::string WithLineFeeds(std::string_view text);
+// CR LF (and a lone CR) as LF, for printing the system's report texts on a terminal.
+using text::WithLineFeeds;
 
 }  // namespace tovrin::cli

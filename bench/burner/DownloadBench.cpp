@@ -27,46 +27,21 @@ constexpr std::size_t kPatternBytes = 592;
 constexpr std::size_t kPattern2Bytes = 1280;
 constexpr std::size_t kDemoPackets = (kImageBytes + 31) / 32 + kPatternBytes / 32 + kPattern2Bytes / 32;
 
-// Events that cost nothing, so that the link itself is measured.
-class QuietEvents final : public tovrin::burner::BurnerEvents {
-public:
-    void ReportStatus(std::string_view) override {}
-    void AddFirmwareVersion(std::string_view) override {}
-    void SelectFirmwareVersion(int) override {}
-    void ClearFirmwareVersions() override {}
-    void SetConnectionText(std::string_view) override {}
-    void ShowProgress() override {}
-    void HideProgress() override {}
-    void SetProgressTotal(int) override {}
-    void SetProgressPosition(int) override {}
-    void ShowMessage(std::string_view) override {}
-    bool AskYesNo(tovrin::image::Question, std::string_view) override { return true; }
-    void EnableButton(int, bool) override {}
-    void SetSettingsControls(std::span<const tovrin::burner::ControlEnabling>) override {}
-    void StopTimer(int) override {}
-    void StartTimer(int, int) override {}
-};
-
 struct DemoDownload {
     explicit DemoDownload(std::chrono::microseconds latency) : device(simulator) {
         device.Plan().latencyPerReport = latency;
     }
     void Run() {
-        link.SetDownloadActive(true);
-        link.ExecuteBurnerCommand(tovrin::burner::CMD_DOWNLOAD);
-        if (link.LastOutcome() != tovrin::burner::ExchangeOutcome::Completed) std::abort();
+        if (!link.Download(job).Succeeded()) std::abort();
     }
 
-    std::vector<uint8_t> image = std::vector<uint8_t>(kImageBytes, 0x3F);
-    std::vector<uint8_t> pattern = std::vector<uint8_t>(kPatternBytes, 0x01);
-    std::vector<uint8_t> pattern2 = std::vector<uint8_t>(kPattern2Bytes, 0x02);
+    tovrin::burner::DownloadJob job = tovrin::burner::MakeDownloadJob(
+        std::vector<uint8_t>(kImageBytes, 0x3F), std::vector<uint8_t>(kPatternBytes, 0x01),
+        std::vector<uint8_t>(kPattern2Bytes, 0x02));
     tovrin::burnersim::BurnerFirmware firmware;
     tovrin::burnersim::SimulatorTransport simulator{firmware};
     tovrin::easypod::FaultyTransport device;
-    QuietEvents events;
-    tovrin::burner::BurnerLink link{device, events, [this] {
-                                        return tovrin::burner::LinkInputs{image, pattern, pattern2, true, {}};
-                                    }};
+    tovrin::burner::BurnerLink link{device};
 };
 
 // Host time per packet (link, framing and the simulator's firmware) with no bus time at all.
@@ -108,7 +83,9 @@ BENCHMARK(BM_DemoDownloadAtOneMillisecondPerReport)
 
 // The same download to the simulator daemon's pump on a Unix socket, the
 // model paced at 1 ms a report by the fault wrapper, as tovrin-burnersim
-// --latency-ms 1 runs it.
+// --latency-ms 1 runs it. The argument is the quiet interval after the last
+// acknowledgement in milliseconds (0: not listened for): the difference
+// between the two runs is what listening costs a download.
 void BM_DemoDownloadToTheDaemonAtOneMillisecondPerReport(benchmark::State& state) {
     const auto socket =
         std::filesystem::temp_directory_path() / ("tovrin-bench-" + std::to_string(::getpid()) + ".sock");
@@ -121,21 +98,18 @@ void BM_DemoDownloadToTheDaemonAtOneMillisecondPerReport(benchmark::State& state
     std::thread daemon([&] { tovrin::burnersim::ServeBurner(options, burner->Transport(), stop); });
     while (!std::filesystem::exists(socket)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-    const std::vector<uint8_t> image(kImageBytes, 0x3F);
-    const std::vector<uint8_t> pattern(kPatternBytes, 0x01);
-    const std::vector<uint8_t> pattern2(kPattern2Bytes, 0x02);
+    const auto job = tovrin::burner::MakeDownloadJob(std::vector<uint8_t>(kImageBytes, 0x3F),
+                                                     std::vector<uint8_t>(kPatternBytes, 0x01),
+                                                     std::vector<uint8_t>(kPattern2Bytes, 0x02));
     tovrin::easypod::SocketTransport transport(socket);
-    QuietEvents events;
-    tovrin::burner::BurnerLink link(transport, events, [&] {
-        return tovrin::burner::LinkInputs{image, pattern, pattern2, true, {}};
-    });
+    tovrin::burner::BurnerLink link(transport);
+    link.SetQuietInterval(std::chrono::milliseconds(state.range(0)));
     std::chrono::steady_clock::duration spent{};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        link.SetDownloadActive(true);
-        link.ExecuteBurnerCommand(tovrin::burner::CMD_DOWNLOAD);
+        const bool done = link.Download(job).Succeeded();
         spent += std::chrono::steady_clock::now() - start;
-        if (link.LastOutcome() != tovrin::burner::ExchangeOutcome::Completed) std::abort();
+        if (!done) std::abort();
     }
     stop = true;
     daemon.join();
@@ -143,9 +117,12 @@ void BM_DemoDownloadToTheDaemonAtOneMillisecondPerReport(benchmark::State& state
     const double seconds =
         std::chrono::duration<double>(spent).count() / static_cast<double>(state.iterations());
     state.counters["floor_ms"] = floor * 1e3;
+    state.counters["download_ms"] = seconds * 1e3;
     state.counters["ratio_to_floor"] = seconds / floor;
 }
 BENCHMARK(BM_DemoDownloadToTheDaemonAtOneMillisecondPerReport)
+    ->Arg(tovrin::burner::kQuietAfterLastAck.count())
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);

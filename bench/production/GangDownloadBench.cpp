@@ -3,8 +3,8 @@
 // other in alternating order, so that both meet the same machine load. The programs run as a
 // line engineer runs them: tovrin-cli against tovrin-burnersim daemons
 // pacing 1 ms a report. The gang's wall time should stay within 1.1 times
-// the single download's; each added burner costs its thread, transport,
-// link and its own copy of the image.
+// the single download's; each added burner costs its thread, transport and
+// link; the image is shared unless a serial ledger gives each its own.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

@@ -11,6 +11,7 @@
 
 #include "burner/BurnerLink.h"
 #include "burner/DownloadPreparation.h"
+#include "burner/RecordingEvents.h"
 #include "burnersim/BurnerFirmware.h"
 #include "burnersim/SimulatorTransport.h"
 #include "platform/dialog/ScriptedPrompts.h"
@@ -131,11 +132,11 @@ void LinkDownload(benchmark::State& state) {
     tovrin::ui::CVerantDlg window({samples, prompts, transport});
     window.Initialize();
     window.OpenSource(samples / "demo.hex");
-    window.WaitForExchanges();
-    tovrin::burner::BurnerLink link(transport);
-    const tovrin::burner::DownloadJob job = tovrin::burner::JobFromWorkbench(window.Workbench());
+    window.WaitForExchanges();  // the start's probe, on the same transport
+    tovrin::burner::RecordingEvents events;
+    tovrin::burner::BurnerLink link(transport, events);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(link.Download(job));
+        (void)link.Download(tovrin::burner::JobFromWorkbench(window.Workbench()));
     }
 }
 BENCHMARK(LinkDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -1,5 +1,7 @@
 #include "platform/dialog/TextConversion.h"
 
+#include "platform/text/LineBreaks.h"
+
 #include <QFile>
 
 namespace tovrin::dialog {
@@ -13,9 +15,7 @@ std::string ToUtf8(const QString& text) {
 }
 
 QString WithLineFeeds(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+    return FromUtf8(text::WithLineFeeds(ToUtf8(text)));
 }
 
 std::filesystem::path ToPath(const QString& fileName) {
