@@ -77,6 +77,13 @@ private:
     dialog::PromptService& prompts_;
 };
 
+// Receives the end of a catalogue load on the window's thread. Never
+// deleted: a load may end after its window, or the application, is gone.
+QObject* LoadNotifier() {
+    static QObject* const notifier = new QObject;
+    return notifier;
+}
+
 // Lead of the report when a download is refused before anything is sent.
 constexpr std::string_view kDownloadRefusedLead = "\r\n不能下载: ";
 
@@ -181,16 +188,16 @@ void CVerantDlg::StartCatalogueLoad() {
         [paths = paths_] { return catalogue::LoadCatalogue(paths); });
     pendingLoad_ = load.get_future();
     // Detached, so that closing the window never waits for deciphering; the
-    // window is told through the application, and only while it lives.
-    std::thread([load = std::move(load), window = QPointer<CVerantDlg>(this)]() mutable {
+    // window is told through the notifier, and only while it lives.
+    std::thread([load = std::move(load), notifier = LoadNotifier(),
+                 window = QPointer<CVerantDlg>(this)]() mutable {
         load();
-        if (QCoreApplication* application = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                application,
-                [window] {
-                    if (window) window->EnsureCatalogueLoaded();
-                },
-                Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            notifier,
+            [window] {
+                if (window) window->EnsureCatalogueLoaded();
+            },
+            Qt::QueuedConnection);
     }).detach();
 }
 
