@@ -19,8 +19,9 @@ inline constexpr int kMaxPacketResends = 8;
 
 // After the last acknowledgement the link listens this long: a reply then
 // means replies and packets were out of step, and the download is not
-// counted as done.
-inline constexpr std::chrono::milliseconds kQuietAfterLastAck{20};
+// counted as done. A reply left over by such a stream follows the last one
+// within a frame or two; listening longer would cost each download more.
+inline constexpr std::chrono::milliseconds kQuietAfterLastAck{5};
 
 inline constexpr std::string_view kConnectedText = "已连接";
 inline constexpr std::string_view kNotConnectedText = "未连接";
