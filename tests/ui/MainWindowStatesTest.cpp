@@ -264,6 +264,7 @@ private slots:
     void aDownloadWithNoChipIsRefusedWithTheReason() {
         MainWindowHarness harness(Devices::None);
         CVerantDlg& window = harness.Start();
+        window.ProbeTimer().stop();  // no probe may open the burner while the test counts
         SelectFile(harness, harness.Sample("demo.hex"));
         QVERIFY(window.IsControlEnabled(1));
         const uint64_t requests = harness.firmware.RequestsReceived();

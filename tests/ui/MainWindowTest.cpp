@@ -78,6 +78,7 @@ private slots:
         MainWindowHarness harness;
         CVerantDlg& window = harness.Start();
         QCOMPARE(window.Combo(1029)->currentText(), QStringLiteral("Q3L88"));
+        window.WaitForExchanges();  // the probe that follows the load
         QCOMPARE(window.ComboCount(1009), 1);
         QVERIFY(Text(window, 1005).contains(QStringLiteral("The Connected Burner ID :")));
         QVERIFY(window.IsControlEnabled(3));
