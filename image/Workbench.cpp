@@ -12,7 +12,6 @@
 #include "image/ProjectFile.h"
 #include "platform/system/FileIo.h"
 #include "platform/system/Prefault.h"
-#include "platform/text/AsciiCase.h"
 
 namespace tovrin::image {
 namespace {
@@ -61,6 +60,12 @@ constexpr std::size_t kHeaderBytes = catalogue::kImageHeaderByteCount;
 constexpr std::array<std::string_view, 4> kAddressRadioTexts = {"1地址", "2地址", "3地址", "4地址"};
 constexpr std::string_view kRollingCodeDisabledReason =
     "the rolling code is disabled (\"滚码使能\" 1034 is off)";
+constexpr std::string_view kDisabledDuringDownload = "a download is under way";
+constexpr std::string_view kDownloadUnderWay = "a download is already under way";
+constexpr std::string_view kNoChipSelected =
+    "no chip is selected: the Device folder holds no readable chip definition";
+constexpr int kMaxAddressCount = 4;
+constexpr int kAddressCountOfAnyChip = 2;  // three and four are the Q3L88's alone
 constexpr std::string_view kTestCheckboxDisabled =
     "the \"测试\" check box (1028) is disabled: the chip's test pattern does not allow the function test";
 
@@ -93,7 +98,9 @@ Workbench::Workbench(ProgramPaths paths, const catalogue::DeviceCatalogue& catal
       catalogue_(catalogue),
       reportStatus_(std::move(reportStatus)),
       image_(kInitialImageByteCount, 0),
-      checksums_(kInitialImageByteCount) {}
+      checksums_(kInitialImageByteCount) {
+    RefreshRollingCodeControls();
+}
 
 void Workbench::Report(std::string_view text) const {
     if (reportStatus_) reportStatus_(text);
@@ -268,9 +275,23 @@ bool Workbench::LoadHex(std::span<const uint8_t> fileBytes) {
     return CompleteLoad();
 }
 
+std::optional<std::size_t> Workbench::PositionOfExactName(std::string_view name) const {
+    if (!catalogue_.Find(name)) return std::nullopt;
+    const auto& entries = catalogue_.Entries();
+    for (std::size_t position = 0; position < entries.size(); ++position)
+        if (entries[position].name == name) return position;
+    return std::nullopt;
+}
+
 bool Workbench::LoadProjectFile(std::span<const uint8_t> fileBytes) {
-    const std::string name = ApplyFamilyRule(HeaderChipName(fileBytes));
-    if (!SelectChipByName(name)) {
+    // The family rule would take a file saved for Q3L88A to Q3L88, whose
+    // image has another size; a chip listed under the stored name is the
+    // one the file was saved for.
+    const std::string stored = HeaderChipName(fileBytes);
+    if (const auto exact = PositionOfExactName(stored)) {
+        SelectPosition(*exact);
+        ApplyChipDefinition();
+    } else if (!SelectChipByName(ApplyFamilyRule(stored))) {
         Report(kInvalidSourceText);
         return false;
     }
@@ -308,7 +329,6 @@ void Workbench::LoadTestPatterns() {
                                        kTestPatternBytes, testPattern_);
     if (!found) testPattern_.clear();
     patternAllowsTest_ = found && (testPattern_[kPatternTestByte] & kPatternTestBits) != 0;
-    testCheckboxEnabled_ = patternAllowsTest_;
 
     found = usable && ReadPattern(paths_.FindPattern(name + std::string(kPattern2Extension)),
                                   kTestPattern2Bytes, testPattern2_);
@@ -347,32 +367,70 @@ SelectFileReport Workbench::ReportSelection(bool loaded) {
     report.statusText = std::string(kLoadedStatus) + warning;
     if (sourceIsHex_) report.messageBoxText = std::string(kHexLoadedNotice) + warning;
     sourceLoaded_ = true;
-    testCheckboxEnabled_ = patternAllowsTest_;
     return report;
 }
 
-RollingCodeControlSet Workbench::RollingCodeControlStates() const {
-    return ComputeRollingCodeControls(controls_.rollingCodeEnabled, controls_.addressCountIndex,
-                                      IsExactQ3L88(selectedChipName_));
+bool Workbench::OffersAddressCount(int count) const {
+    if (!controls_.rollingCodeEnabled || count < 1 || count > kMaxAddressCount) return false;
+    return count <= kAddressCountOfAnyChip || IsExactQ3L88(selectedChipName_);
 }
 
 void Workbench::RefreshRollingCodeControls() {
-    const RollingCodeControlSet states = RollingCodeControlStates();
-    for (std::size_t i = 0; i < control::kAddressEdits.size(); ++i) {
-        const auto state = states.Find(control::kAddressEdits[i]);
-        if (state && state->clearedToZero) controls_.addresses[i].SetText(kClearedAddressText);
-    }
+    for (std::size_t i = 0; i < control::kAddressEdits.size(); ++i)
+        if (StateOf(control::kAddressEdits[i]).cleared)
+            (void)controls_.addresses[i].SetText(kClearedAddressText);
 }
 
-std::vector<ControlState> Workbench::HeaderControlStates() const {
-    std::vector<ControlState> states = {
-        {control::kVerifyCheckbox, true},       {control::kBlankCheckCheckbox, true},
-        {control::kProgramCheckbox, true},      {control::kTestCheckbox, testCheckboxEnabled_},
-        {control::kChipList, chipListEnabled_}, {control::kRollingCodeEnable, true},
+ControlStateList Workbench::ControlStates() const {
+    // A download takes the image as it was when it started; nothing that
+    // would change it, or the chip, is offered until it ends.
+    const bool idle = !downloadActive_;
+    const bool rollingCode = controls_.rollingCodeEnabled;
+    ControlStateList states = {
+        {control::kDownloadButton, burnerPresent_ && sourceLoaded_ && idle},
+        // Both stay enabled during a download and ignore clicks, as 5, 6 and 1055 do.
+        {control::kChipChecksumButton, burnerPresent_},
+        {control::kSelectFileButton, true},
+        {control::kConfigurationButton, true},
+        {control::kDataBufferButton, true},
+        {control::kPinTestButton, true},
+        {control::kFirmwareVersionList, false},  // display only
+        {control::kChipList, chipListEnabled_ && idle},
+        {control::kVerifyCheckbox, idle},
+        {control::kBlankCheckCheckbox, idle},
+        {control::kProgramCheckbox, idle},
+        {control::kTestCheckbox, patternAllowsTest_ && idle},
+        {control::kRollingCodeEnable, idle},
     };
-    const RollingCodeControlSet rollingCode = RollingCodeControlStates();
-    states.insert(states.end(), rollingCode.controls.begin(), rollingCode.controls.end());
+    for (std::size_t i = 0; i < control::kAddressCountRadios.size(); ++i)
+        states.push_back(
+            {control::kAddressCountRadios[i], OffersAddressCount(static_cast<int>(i) + 1) && idle});
+    states.push_back({control::kInitialValueLabel, rollingCode});
+    states.push_back({control::kStepLabel, rollingCode});
+
+    const int writableAddresses = std::clamp(controls_.addressCountIndex, 0, kMaxAddressCount - 1) + 1;
+    for (std::size_t i = 0; i < control::kAddressEdits.size(); ++i) {
+        const int id = control::kAddressEdits[i];
+        if (!rollingCode)  // disabled, but the texts stay as they are
+            states.push_back({id, false, true, false});
+        else if (static_cast<int>(i) >= writableAddresses)
+            states.push_back({id, false, true, true});
+        else
+            states.push_back({id, idle, !idle, false});
+    }
+    for (int id : {control::kInitialValue, control::kStep})
+        states.push_back({id, rollingCode && idle, !rollingCode || !idle, false});
     return states;
+}
+
+ControlState Workbench::StateOf(int controlId) const {
+    return FindControlState(ControlStates(), controlId).value_or(ControlState{controlId});
+}
+
+Status Workbench::MayDownload() const {
+    if (downloadActive_) return Error{std::string(kDownloadUnderWay)};
+    if (!catalogue_.Find(selectedChipName_)) return Error{std::string(kNoChipSelected)};
+    return Status::Ok();
 }
 
 HexField* Workbench::HexFieldFor(int controlId) {
@@ -402,13 +460,18 @@ Status Workbench::SetFlag(int controlId, bool on) {
             return Error{"control " + std::to_string(controlId) + " is no programming-flag check box"};
     }
     // A disabled check box cannot be clicked; asking for the value it already has changes nothing.
-    if (controlId == control::kTestCheckbox && !testCheckboxEnabled_ && *member != on)
-        return Error{std::string(kTestCheckboxDisabled)};
+    if (*member != on && !StateOf(controlId).enabled)
+        return Error{downloadActive_ ? "check box " + std::to_string(controlId) +
+                                           " is disabled: " + std::string(kDisabledDuringDownload)
+                                     : std::string(kTestCheckboxDisabled)};
     *member = on;
     return Status::Ok();
 }
 
 Status Workbench::SetRollingCodeEnabled(bool on) {
+    if (on != controls_.rollingCodeEnabled && !StateOf(control::kRollingCodeEnable).enabled)
+        return Error{"check box " + std::to_string(control::kRollingCodeEnable) +
+                     " is disabled: " + std::string(kDisabledDuringDownload)};
     controls_.rollingCodeEnabled = on;
     RefreshRollingCodeControls();
     return Status::Ok();
@@ -418,13 +481,15 @@ Status Workbench::SetAddressCount(int count) {
     if (count < 1 || count > static_cast<int>(control::kAddressCountRadios.size()))
         return Error{"the rolling code has 1 to 4 addresses, not " + std::to_string(count)};
     const std::size_t index = static_cast<std::size_t>(count - 1);
-    const auto radio = RollingCodeControlStates().Find(control::kAddressCountRadios[index]);
-    if (!radio || !radio->enabled) {
+    if (!StateOf(control::kAddressCountRadios[index]).enabled) {
         std::string why = "the \"" + std::string(kAddressRadioTexts[index]) + "\" radio button (" +
                           std::to_string(control::kAddressCountRadios[index]) + ") is disabled: ";
-        why += controls_.rollingCodeEnabled
-                   ? "only the chip " + std::string(kQ3L88ChipName) + " offers three or four addresses"
-                   : std::string(kRollingCodeDisabledReason);
+        if (downloadActive_)
+            why += kDisabledDuringDownload;
+        else if (!controls_.rollingCodeEnabled)
+            why += kRollingCodeDisabledReason;
+        else
+            why += "only the chip " + std::string(kQ3L88ChipName) + " offers three or four addresses";
         return Error{why};
     }
     controls_.addressCountIndex = count - 1;
@@ -436,16 +501,21 @@ Status Workbench::SetHexField(int controlId, std::string_view text) {
     HexField* field = HexFieldFor(controlId);
     if (!field) return Error{"control " + std::to_string(controlId) + " is no hexadecimal edit"};
     const std::string name = "edit " + std::to_string(controlId);
-    if (!HexField::IsWellFormed(text, field->DigitCount()))
+    if (!field->Accepts(text))
         return Error{name + " needs exactly " + std::to_string(field->DigitCount()) +
                      " hexadecimal digits, not \"" + std::string(text) + "\""};
-    const auto state = RollingCodeControlStates().Find(controlId);
-    if (!state || !state->enabled || state->readOnly)
-        return Error{name + " is read-only: " +
-                     (controls_.rollingCodeEnabled
-                          ? std::string("this address is beyond the selected address count")
-                          : std::string(kRollingCodeDisabledReason))};
-    field->SetText(text::AsciiUpperCopy(text));
+    const ControlState state = StateOf(controlId);
+    if (!state.enabled || state.readOnly) {
+        std::string why = name + " is read-only: ";
+        if (!controls_.rollingCodeEnabled)
+            why += kRollingCodeDisabledReason;
+        else if (state.cleared)
+            why += "this address is beyond the selected address count";
+        else
+            why += kDisabledDuringDownload;
+        return Error{why};
+    }
+    (void)field->SetText(text);
     RefreshRollingCodeControls();
     return Status::Ok();
 }

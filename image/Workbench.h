@@ -14,11 +14,11 @@
 
 #include "catalogue/DeviceCatalogue.h"
 #include "image/Checksums.h"
-#include "image/HexField.h"
+#include "image/ControlStates.h"
 #include "image/HexRecords.h"
 #include "image/ImageHeader.h"
 #include "image/Question.h"
-#include "image/RollingCodeControls.h"
+#include "platform/dialog/HexEditModel.h"
 #include "platform/system/ProgramPaths.h"
 #include "platform/system/Result.h"
 
@@ -31,6 +31,9 @@ inline constexpr std::size_t kTestPattern2Bytes = 1280;
 
 inline constexpr std::string_view kInitialSourcePathText = "Please select qvb file / hex file ";
 inline constexpr std::string_view kOverwriteSourceQuestion = "文件改变，是否覆盖源文件? ";
+
+// The value model of one hexadecimal edit: the edit's own rules.
+using HexField = dialog::HexEditModel;
 
 // The member values the header controls exchange with the main dialog.
 struct HeaderControls {
@@ -81,9 +84,10 @@ using YesNoQuestion = std::function<bool(Question kind, std::string_view text)>;
 // enabled or writable, is read back from it.
 class Workbench {
 public:
-    // Starts as the main dialog does before its catalogue load; the dialog's
-    // initialisation ends with RefreshRollingCodeControls().
-    // The catalogue is only referred to; it must outlive the Workbench.
+    // Starts as the main dialog's initialisation leaves it when no chip is
+    // selected: the edits' initial texts, with the addresses beyond the first
+    // cleared by the rolling-code refresh. The catalogue is only referred to;
+    // it must outlive the Workbench.
     Workbench(ProgramPaths paths, const catalogue::DeviceCatalogue& catalogue,
               StatusReporter reportStatus = {});
 
@@ -121,15 +125,33 @@ public:
     // The same on the file's content already read, so a caller that must
     // know the loaded bytes (to take their digest) reads the file once.
     SelectFileReport SelectSourceFile(const std::filesystem::path& path, std::span<const uint8_t> fileBytes);
-    // Enabled / read-only / cleared states of the rolling-code controls for
-    // the current member values (no side effects).
-    RollingCodeControlSet RollingCodeControlStates() const;
-    // Every header control's state for the current values: the flags 1024,
-    // 1025, 1026, 1028, the chip list 1029, 1034 and the rolling-code group.
-    std::vector<ControlState> HeaderControlStates() const;
     // Applies the rolling-code states to the member values: clears the
     // address fields beyond the selected count. The operations below run it.
     void RefreshRollingCodeControls();
+
+    // --- what the burner link tells -------------------------------------
+    // A burner answered the latest probe (BurnerPresent).
+    void SetBurnerPresent(bool present) { burnerPresent_ = present; }
+    // A download is under way (DownloadActive): from the end of its
+    // questions to its outcome, or to the probe that finds the burner gone.
+    void SetDownloadActive(bool active) { downloadActive_ = active; }
+    bool BurnerPresent() const { return burnerPresent_; }
+    bool DownloadActive() const { return downloadActive_; }
+
+    // --- control states ---------------------------------------------------
+    // Every enabled, read-only and cleared state of the main window's
+    // controls, from the chip, the source, the rolling code, the burner's
+    // presence and a download under way. The one source of these states:
+    // the window applies the list, and the operations below refuse what a
+    // disabled or read-only control would not allow.
+    ControlStateList ControlStates() const;
+    // One control's state; a control the list does not hold is disabled.
+    ControlState StateOf(int controlId) const;
+    // Whether a download may be prepared now; the error says why not. It
+    // refuses while a download is under way and with no chip definition
+    // selected (an empty or unreadable Device folder). The source and the
+    // burner are the download button's state and the link's to tell.
+    Status MayDownload() const;
 
     // --- what a user does to a header control ---------------------------
     // Each refuses what the disabled or read-only control would not allow,
@@ -188,9 +210,9 @@ public:
     const std::string& QvbChecksumText() const { return qvbChecksumText_; }
     const std::string& ConfigurationDisplay() const { return configurationDisplay_; }
 
-    // Enabled states that follow a load.
+    // A load leaves the chip list enabled for a HEX source and disabled for
+    // a project file, which fixes the chip.
     bool ChipListEnabled() const { return chipListEnabled_; }
-    bool TestCheckboxEnabled() const { return testCheckboxEnabled_; }
 
 private:
     void Report(std::string_view text) const;
@@ -204,6 +226,10 @@ private:
     bool CompleteLoad();
     void LoadTestPatterns();
     HexField* HexFieldFor(int controlId);
+    // Only the chip named exactly "Q3L88", with the rolling code on, offers
+    // three or four addresses; one or two need the rolling code only.
+    bool OffersAddressCount(int count) const;
+    std::optional<std::size_t> PositionOfExactName(std::string_view name) const;
 
     ProgramPaths paths_;
     const catalogue::DeviceCatalogue& catalogue_;
@@ -238,7 +264,8 @@ private:
     std::string configurationDisplay_ = "XXXX XXXX";
 
     bool chipListEnabled_ = true;
-    bool testCheckboxEnabled_ = false;
+    bool burnerPresent_ = false;
+    bool downloadActive_ = false;
 };
 
 // Records the chip for the next start (LastSelChip.TXT beside the program),

@@ -5,10 +5,13 @@
 
 namespace tovrin::ui {
 
+// The static that shows the program icon.
+inline constexpr int kAboutIconId = 1100;
+
 namespace about_template {
 // clang-format off
 inline constexpr dialog::ControlTemplate kControls[] = {
-    {dialog::kNoControlId, dialog::ControlKind::Static, "", 14, 14, 21, 20},  // the program icon
+    {kAboutIconId, dialog::ControlKind::Static, "", 14, 14, 21, 20},
     {dialog::kNoControlId, dialog::ControlKind::Static, kAboutVersionLine, 42, 14, 114, 8},
     {dialog::kOkId, dialog::ControlKind::PushButton, "OK", 113, 41, 50, 14, dialog::flag::kDefaultButton},
 };
@@ -30,6 +33,9 @@ class CAboutDlg : public dialog::Dialog {
     Q_OBJECT
 public:
     explicit CAboutDlg(QWidget* parent = nullptr) : dialog::Dialog(kAboutTemplate, parent) {}
+
+protected:
+    void OnInitDialog() override;
 };
 
 }  // namespace tovrin::ui

@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <iostream>
 
 #include "burnersim/SimulatorBackend.h"
@@ -86,13 +88,16 @@ int RunUnattended(CVerantDlg& window, const StartOptions& options) {
     window.Initialize();
     window.show();
     window.EnsureCatalogueLoaded();
+    // The start's probe, so that the picture shows the burner as it is.
+    window.WaitForExchanges();
     if (options.source) window.OpenSource(*options.source);
     if (options.download) {
-        if (!window.Link().Present()) {
+        if (!window.Workbench().BurnerPresent()) {
             std::cerr << "tovrin: --download: no burner answers\n";
             return kExitFailed;
         }
         window.accept();
+        window.WaitForExchanges();
     }
     QApplication::processEvents();
     if (!options.dialog.empty()) {
@@ -109,37 +114,69 @@ int RunUnattended(CVerantDlg& window, const StartOptions& options) {
     return 0;
 }
 
-}  // namespace
-
-int CVerantApp::Run(const std::vector<std::string>& arguments) {
+// The command line of the desktop program; what it asks for lands in
+// options and source.
+struct CommandLine {
     CLI::App cli{"Tovrin: prepares programming images and downloads them to the burner", "tovrin"};
-    cli.set_version_flag("--version", std::string(kVersion));
     StartOptions options;
     std::string source;
-    cli.add_option(
-        "--program-dir", options.programDirectory,
-        "folder with Device/, Pats/, Version.TXT and LastSelChip.TXT (default: the program's own)");
-    cli.add_option("--burner", options.burner,
-                   "usb, usb:SERIAL, usb:/dev/hidrawN, sim or sim:SOCKET (default: TOVRIN_BURNER, else usb)");
-    cli.add_option("--screenshot", options.screenshot,
-                   "render the window after start (and SOURCE) to this PNG file, then exit");
-    cli.add_flag("--download", options.download,
-                 "with --screenshot: download after SOURCE (confirmations taken, source not overwritten)");
-    std::vector<std::string> dialogNames;
-    for (const DialogShot& shot : kDialogShots) dialogNames.emplace_back(shot.name);
-    cli.add_option(
-           "--dialog", options.dialog,
-           "with --screenshot: render the dialog of a button instead: options (配置字), buffer (缓冲区) "
-           "or pins (OS 设置)")
-        ->check(CLI::IsMember(dialogNames));
-    cli.add_option("SOURCE", source, "a .hex or .qvb file to open after start");
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-    try {
-        cli.parse(static_cast<int>(argv.size()), argv.data());
-    } catch (const CLI::ParseError& error) {
-        return cli.exit(error) == 0 ? 0 : kExitUsage;
+
+    CommandLine() {
+        cli.set_version_flag("--version", std::string(kVersion));
+        cli.add_option(
+            "--program-dir", options.programDirectory,
+            "folder with Device/, Pats/, Version.TXT and LastSelChip.TXT (default: the program's own)");
+        cli.add_option(
+            "--burner", options.burner,
+            "usb, usb:SERIAL, usb:/dev/hidrawN, sim or sim:SOCKET (default: TOVRIN_BURNER, else usb)");
+        cli.add_option("--screenshot", options.screenshot,
+                       "render the window after start (and SOURCE) to this PNG file, then exit");
+        cli.add_flag(
+            "--download", options.download,
+            "with --screenshot: download after SOURCE (confirmations taken, source not overwritten)");
+        std::vector<std::string> dialogNames;
+        for (const DialogShot& shot : kDialogShots) dialogNames.emplace_back(shot.name);
+        cli.add_option("--dialog", options.dialog,
+                       "with --screenshot: render the dialog of a button instead: options (配置字), buffer "
+                       "(缓冲区) or pins (OS 设置)")
+            ->check(CLI::IsMember(dialogNames));
+        cli.add_option("SOURCE", source, "a .hex or .qvb file to open after start");
     }
+
+    // The exit status when parsing ends the run (help, version, a usage error).
+    std::optional<int> Parse(const std::vector<std::string>& arguments) {
+        std::vector<const char*> argv;
+        for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+        try {
+            cli.parse(static_cast<int>(argv.size()), argv.data());
+        } catch (const CLI::ParseError& error) {
+            return cli.exit(error) == 0 ? 0 : kExitUsage;
+        }
+        return std::nullopt;
+    }
+};
+
+// Platforms that show nothing a user could answer.
+bool PlatformDrawsUnseen() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+}  // namespace
+
+std::optional<int> AnswerWithoutDisplay(const std::vector<std::string>& arguments) {
+    const bool asks =
+        std::any_of(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
+                    [](const std::string& a) { return a == "--help" || a == "-h" || a == "--version"; });
+    if (!asks) return std::nullopt;
+    CommandLine line;
+    return line.Parse(arguments);
+}
+
+int CVerantApp::Run(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    if (const std::optional<int> ended = line.Parse(arguments)) return *ended;
+    StartOptions& options = line.options;
     if (options.download && options.screenshot.empty()) {
         std::cerr << "tovrin: --download needs --screenshot\n";
         return kExitUsage;
@@ -148,7 +185,7 @@ int CVerantApp::Run(const std::vector<std::string>& arguments) {
         std::cerr << "tovrin: --dialog needs --screenshot\n";
         return kExitUsage;
     }
-    if (!source.empty()) options.source = std::filesystem::absolute(source);
+    if (!line.source.empty()) options.source = std::filesystem::absolute(line.source);
     return Run(options);
 }
 
@@ -156,9 +193,15 @@ int CVerantApp::Run(const StartOptions& options) {
     dialog::QtPrompts prompts;
     prompts.SetApplicationTitle(std::string(kApplicationTitle));
 
+    const bool unattendedRun = !options.screenshot.empty();
+    const bool attended = attended_.value_or(!PlatformDrawsUnseen()) && !unattendedRun;
     const InstanceLock lock = InstanceLock::Acquire(kInstanceLockName);
     if (lock.IsSecondInstance()) {
-        prompts.Notify(kAlreadyRunningText, dialog::PromptIcon::Warning);
+        // A box no one can answer would keep the run waiting for ever.
+        if (attended)
+            prompts.Notify(kAlreadyRunningText, dialog::PromptIcon::Warning);
+        else
+            std::cerr << "tovrin: " << kAlreadyRunningText << "\n";
         return kExitFailed;
     }
 
@@ -178,7 +221,6 @@ int CVerantApp::Run(const StartOptions& options) {
 
     const ProgramPaths paths = ProgramPaths::Resolve(options.programDirectory);
     UnattendedPrompts unattended;
-    const bool unattendedRun = !options.screenshot.empty();
     dialog::PromptService& used = unattendedRun ? static_cast<dialog::PromptService&>(unattended) : prompts;
     used.SetApplicationTitle(std::string(kApplicationTitle));
 

@@ -44,8 +44,19 @@ public:
     int Run(const std::vector<std::string>& arguments);
     int Run(const StartOptions& options);
 
+    // Whether someone can answer a message box. By default no one can on a
+    // platform that draws nowhere to be seen (offscreen, minimal); a run
+    // with --screenshot never waits for an answer either.
+    void SetAttended(bool attended) { attended_ = attended; }
+
 private:
     std::optional<easypod::BurnerBackendEntry> usbBackend_;
+    std::optional<bool> attended_;
 };
+
+// --help and --version are answered before any window system is opened, so
+// that they work without a display: the exit status when arguments ask for
+// one of them, nullopt otherwise.
+std::optional<int> AnswerWithoutDisplay(const std::vector<std::string>& arguments);
 
 }  // namespace tovrin::ui

@@ -5,17 +5,23 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
+#include <climits>
 #include <iostream>
+#include <thread>
 
+#include "burner/BurnerLink.h"
 #include "burner/DownloadPreparation.h"
 #include "image/ControlIds.h"
-#include "image/RollingCodeControls.h"
+#include "image/ControlStates.h"
 #include "platform/dialog/CHexEdit.h"
 #include "platform/dialog/TextConversion.h"
 #include "platform/text/GbkText.h"
@@ -23,6 +29,7 @@
 #include "ui/CDlgBuf.h"
 #include "ui/CDlgOpt.h"
 #include "ui/CProgress.h"
+#include "ui/LinkWorker.h"
 #include "ui/OSset.h"
 
 namespace tovrin::ui {
@@ -32,6 +39,11 @@ namespace {
 constexpr std::string_view kInitialAddressText = "3FFF";
 constexpr std::string_view kInitialValueText = "3FFFFFFF";
 constexpr std::string_view kInitialStepText = "00000001";
+const QString kBlankCaption = QStringLiteral(" ");
+// QLineEdit keeps this many pixels beside its text, inside the margins.
+constexpr int kLineEditTextPadding = 4;
+constexpr qreal kSmallestFittedPointSize = 6;
+constexpr qreal kFitStep = 0.5;
 
 // Check boxes in the order of their member values.
 struct FlagBox {
@@ -65,33 +77,41 @@ private:
     dialog::PromptService& prompts_;
 };
 
+// Receives the end of a catalogue load on the window's thread. Never
+// deleted: a load may end after its window, or the application, is gone.
+QObject* LoadNotifier() {
+    static QObject* const notifier = new QObject;
+    return notifier;
+}
+
+// Lead of the report when a download is refused before anything is sent.
+constexpr std::string_view kDownloadRefusedLead = "\r\n不能下载: ";
+
 }  // namespace
 
 CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
     : dialog::Dialog(kMainDialogTemplate, parent),
       prompts_(setup.prompts),
       paths_(std::move(setup.paths)),
-      transport_(setup.transport, [this] { return transferRunning_; }),
-      events_(*this) {
+      transport_(setup.transport) {
     setAcceptDrops(true);
     probeTimer_.setObjectName(QStringLiteral("timer1"));
-    connect(&probeTimer_, &QTimer::timeout, this, [this] {
-        EnsureCatalogueLoaded();
-        if (link_) ProbeAndShow();
-    });
+    connect(&probeTimer_, &QTimer::timeout, this, [this] { OnTimer(control::kProbeTimerId); });
+    connect(Combo(control::kFirmwareVersionList), &QComboBox::currentTextChanged, this,
+            &CVerantDlg::FitFirmwareVersion);
     connect(PushButton(control::kSelectFileButton), &QPushButton::clicked, this, &CVerantDlg::OnSelectFile);
     connect(Combo(control::kChipList), &QComboBox::activated, this, &CVerantDlg::OnChipChange);
     connect(PushButton(control::kChipChecksumButton), &QPushButton::clicked, this,
             &CVerantDlg::OnChipChecksum);
     connect(Button(control::kRollingCodeEnable), &QAbstractButton::clicked, this,
-            &CVerantDlg::OnRollingCodeEnable);
+            &CVerantDlg::OnHeaderControlClicked);
     // The address-count buttons exclude each other as one group, whatever
     // lies between them in the template.
     auto* addressCount = new QButtonGroup(this);
     addressCount->setExclusive(true);
     for (int radio : control::kAddressCountRadios) {
         addressCount->addButton(Button(radio));
-        connect(Button(radio), &QAbstractButton::clicked, this, &CVerantDlg::OnAddressCount);
+        connect(Button(radio), &QAbstractButton::clicked, this, &CVerantDlg::OnHeaderControlClicked);
     }
     connect(PushButton(control::kConfigurationButton), &QPushButton::clicked, this,
             [this] { OnSecondaryDialog(openConfigurationWords); });
@@ -105,12 +125,19 @@ CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
 }
 
 CVerantDlg::~CVerantDlg() {
-    if (pendingLoad_.valid()) pendingLoad_.wait();
+    // An exchange under way runs to its end; the link goes with its thread.
+    linkThread_.quit();
+    linkThread_.wait();
+    // A catalogue load still under way is not waited for: it ends on its own
+    // thread and finds the window gone.
 }
 
 void CVerantDlg::OnInitDialog() {
     probeTimer_.start(control::kProbeTimerPeriodMs);
-    setWindowTitle(dialog::FromUtf8(image::ReadWindowCaption(paths_)));
+    // Qt shows the application's name in place of an empty title; a blank
+    // is the nearest to no caption that it leaves alone.
+    const std::string caption = image::ReadWindowCaption(paths_);
+    setWindowTitle(caption.empty() ? kBlankCaption : dialog::FromUtf8(caption));
 
     // The window manager owns the system menu here, so its additions are the
     // window's context menu.
@@ -131,7 +158,18 @@ void CVerantDlg::OnInitDialog() {
     HexEdit(control::kStep)->SetDigitCount(image::HexField::kLongDigits);
     HexEdit(control::kStep)->SetText(kInitialStepText);
 
-    link_ = std::make_unique<burner::BurnerLink>(transport_, events_);
+    link_ = new LinkWorker(transport_);
+    link_->moveToThread(&linkThread_);
+    connect(&linkThread_, &QThread::finished, link_, &QObject::deleteLater);
+    connect(link_, &LinkWorker::Probed, this, &CVerantDlg::ShowPresence, Qt::QueuedConnection);
+    connect(link_, &LinkWorker::Progress, this, &CVerantDlg::ShowProgress, Qt::QueuedConnection);
+    connect(
+        link_, &LinkWorker::Report, this, [this](const std::string& text) { ReportStatus(text); },
+        Qt::QueuedConnection);
+    connect(link_, &LinkWorker::DownloadEnded, this, &CVerantDlg::DownloadEnded, Qt::QueuedConnection);
+    connect(link_, &LinkWorker::ExchangeEnded, this, &CVerantDlg::ExchangeEnded, Qt::QueuedConnection);
+    linkThread_.setObjectName(QStringLiteral("burner link"));
+    linkThread_.start();
 }
 
 // Deciphering hundreds of definitions takes longer than building and painting
@@ -146,12 +184,21 @@ void CVerantDlg::paintEvent(QPaintEvent* event) {
 
 void CVerantDlg::StartCatalogueLoad() {
     if (catalogueLoaded_ || pendingLoad_.valid()) return;
-    pendingLoad_ = std::async(std::launch::async, [this, paths = paths_] {
-        catalogue::CatalogueLoad load = catalogue::LoadCatalogue(paths);
+    std::packaged_task<catalogue::CatalogueLoad()> load(
+        [paths = paths_] { return catalogue::LoadCatalogue(paths); });
+    pendingLoad_ = load.get_future();
+    // Detached, so that closing the window never waits for deciphering; the
+    // window is told through the notifier, and only while it lives.
+    std::thread([load = std::move(load), notifier = LoadNotifier(),
+                 window = QPointer<CVerantDlg>(this)]() mutable {
+        load();
         QMetaObject::invokeMethod(
-            this, [this] { EnsureCatalogueLoaded(); }, Qt::QueuedConnection);
-        return load;
-    });
+            notifier,
+            [window] {
+                if (window) window->EnsureCatalogueLoaded();
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
 void CVerantDlg::EnsureCatalogueLoaded() {
@@ -169,26 +216,49 @@ void CVerantDlg::EnsureCatalogueLoaded() {
         SetComboSelection(control::kChipList, static_cast<int>(*load_.initialSelection));
         workbench_->SelectInitialChip(*load_.initialSelection);
     }
-
-    EnableControl(control::kDownloadButton, false);
-    EnableControl(control::kChipChecksumButton, false);
+    // The burner is taken as absent until the probe below has answered.
     StateToControls();
-    ApplyRollingCodeStates();
     // Device-interface notifications are not needed: the probe alone decides presence.
-    ProbeAndShow();
+    RunOnLink([](LinkWorker& link) { link.Probe(); });
 }
 
-void CVerantDlg::OnProbeTimer() {
+void CVerantDlg::OnTimer(int timerId) {
+    if (timerId != control::kProbeTimerId) return;
     EnsureCatalogueLoaded();
-    ProbeAndShow();
+    // The timer stands still during exchanges; a tick already queued must
+    // not start a probe beside one either.
+    if (ExchangeRunning()) return;
+    RunOnLink([](LinkWorker& link) { link.Probe(); });
 }
 
-void CVerantDlg::ProbeAndShow() {
-    ShowPresence(link_->ProbeNow());
+void CVerantDlg::RunOnLink(const std::function<void(LinkWorker&)>& exchange) {
+    if (!link_) return;
+    ++exchangesPending_;
+    probeTimer_.stop();
+    QMetaObject::invokeMethod(
+        link_, [link = link_, exchange] { exchange(*link); }, Qt::QueuedConnection);
 }
 
-// Every probe refreshes the connection text and the firmware list; a change
-// of presence also sets the burner buttons and gives the settings back.
+void CVerantDlg::ExchangeEnded() {
+    if (exchangesPending_ > 0) --exchangesPending_;
+    if (ExchangeRunning()) return;
+    probeTimer_.start(control::kProbeTimerPeriodMs);
+    if (rejectPending_) {
+        rejectPending_ = false;
+        reject();
+    } else if (closePending_) {
+        closePending_ = false;
+        close();
+    }
+}
+
+void CVerantDlg::WaitForExchanges() {
+    while (ExchangeRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Every probe shows the connection text and the firmware list; the
+// Workbench learns whether a burner answers, and a burner gone ends a
+// download still marked as under way.
 void CVerantDlg::ShowPresence(const burner::Presence& presence) {
     if (presence.present) {
         if (presence.changed && presence.firmware)
@@ -198,40 +268,58 @@ void CVerantDlg::ShowPresence(const burner::Presence& presence) {
         SetControlText(control::kConnectionText,
                        dialog::FromUtf8(showId ? burner::FormatConnectedWithId(*presence.burnerId)
                                                : std::string(burner::kConnectedText)));
-        EnableControl(control::kDownloadButton, workbench_ && workbench_->SourceLoaded());
-        EnableControl(control::kChipChecksumButton, true);
-        return;
+    } else {
+        ComboReset(control::kFirmwareVersionList);
+        if (presence.changed)
+            SetControlText(control::kConnectionText, dialog::FromUtf8(burner::kNotConnectedText));
     }
-    ComboReset(control::kFirmwareVersionList);
-    if (!presence.changed) return;
-    SetControlText(control::kConnectionText, dialog::FromUtf8(burner::kNotConnectedText));
-    EnableControl(control::kDownloadButton, false);
-    EnableControl(control::kChipChecksumButton, false);
-    ReenableSettingsControls();
-    downloadActive_ = false;
-}
-
-void CVerantDlg::ReenableSettingsControls() {
     if (!workbench_) return;
-    const auto& controls = workbench_->Controls();
-    const burner::SettingsControlStates settings = burner::ReenabledSettingsControls(burner::SettingsRulesFor(
-        workbench_->PatternAllowsTest(), controls.rollingCodeEnabled, workbench_->SelectedChipName()));
-    ApplySettingsStates(settings);
+    workbench_->SetBurnerPresent(presence.present);
+    if (!presence.present && presence.changed) workbench_->SetDownloadActive(false);
+    ApplyControlStates();
 }
 
-void CVerantDlg::DownloadEnded(const burner::DownloadOutcome& outcome) {
-    // A burner that could not be opened leaves the download marked active
-    // and its controls disabled until the probe sees the burner again.
-    if (outcome.outcome == burner::ExchangeOutcome::NotConnected) return;
-    downloadActive_ = false;
-    if (outcome.Succeeded()) {
-        EnableControl(control::kDownloadButton, true);
-        ReenableSettingsControls();
-        return;
+// The progress window counts the image packets; it is hidden before the
+// last one goes out.
+void CVerantDlg::ShowProgress(std::size_t done, std::size_t total) {
+    if (!progress_) return;
+    const auto clamp = [](std::size_t value) {
+        return static_cast<int>(std::min<std::size_t>(value, INT_MAX));
+    };
+    if (done == 0) {
+        progress_->show();
+        progress_->SetTotal(clamp(total));
     }
+    progress_->ShowPosition(clamp(done));
+    if (done + 1 == total) progress_->hide();
+}
+
+// Whatever the outcome, the download is over and the controls come back;
+// a failure says why.
+void CVerantDlg::DownloadEnded(const burner::DownloadOutcome& outcome) {
+    if (workbench_) workbench_->SetDownloadActive(false);
+    ApplyControlStates();
+    if (outcome.Succeeded()) return;
     if (progress_) progress_->hide();
     if (!outcome.notice.empty()) prompts_.Notify(outcome.notice);
-    EnableControl(control::kDownloadButton, true);
+}
+
+// The list is narrower than a firmware text in the installed faces, and an
+// edit field shows the end of a text that does not fit: the text's own font
+// shrinks until the whole of it shows, from its first letter.
+void CVerantDlg::FitFirmwareVersion(const QString& text) {
+    QComboBox* list = Combo(control::kFirmwareVersionList);
+    QLineEdit* field = list->lineEdit();
+    if (field == nullptr) return;
+    QFont fitted = font();
+    const QMargins margins = field->textMargins();
+    const int room = field->width() - margins.left() - margins.right() - kLineEditTextPadding;
+    while (fitted.pointSizeF() > kSmallestFittedPointSize &&
+           QFontMetrics(fitted).horizontalAdvance(text) > room)
+        fitted.setPointSizeF(fitted.pointSizeF() - kFitStep);
+    field->setFont(fitted);
+    field->setCursorPosition(0);
+    list->setToolTip(text);
 }
 
 void CVerantDlg::ReportStatus(std::string_view text) {
@@ -242,13 +330,10 @@ void CVerantDlg::ReportStatus(std::string_view text) {
 
 // The controls' values become the Workbench's through the same operations a
 // command line uses; a control the Workbench refuses could not have changed.
+// Texts typed under the states before a click go first, then the click's
+// change of the address count or of the rolling code.
 void CVerantDlg::ControlsToState() {
     const image::HeaderControls& controls = workbench_->Controls();
-    if (IsChecked(control::kRollingCodeEnable) != controls.rollingCodeEnabled)
-        (void)workbench_->SetRollingCodeEnabled(IsChecked(control::kRollingCodeEnable));
-    for (std::size_t i = 0; i < control::kAddressCountRadios.size(); ++i)
-        if (IsChecked(control::kAddressCountRadios[i]) && controls.addressCountIndex != static_cast<int>(i))
-            (void)workbench_->SetAddressCount(static_cast<int>(i) + 1);
     const auto takeHex = [&](int editId, const image::HexField& field) {
         const std::string text = dialog::ToUtf8(ControlText(editId));
         if (text != field.Text()) (void)workbench_->SetHexField(editId, text);
@@ -260,8 +345,15 @@ void CVerantDlg::ControlsToState() {
     for (const FlagBox& box : kFlagBoxes)
         if (box.id != control::kRollingCodeEnable && IsChecked(box.id) != controls.*box.member)
             (void)workbench_->SetFlag(box.id, IsChecked(box.id));
+    for (std::size_t i = 0; i < control::kAddressCountRadios.size(); ++i)
+        if (IsChecked(control::kAddressCountRadios[i]) && controls.addressCountIndex != static_cast<int>(i))
+            (void)workbench_->SetAddressCount(static_cast<int>(i) + 1);
+    if (IsChecked(control::kRollingCodeEnable) != controls.rollingCodeEnabled)
+        (void)workbench_->SetRollingCodeEnabled(IsChecked(control::kRollingCodeEnable));
 }
 
+// The Workbench's values and every control state, in one step, so that no
+// path leaves a value shown with the state of another.
 void CVerantDlg::StateToControls() {
     const image::HeaderControls& controls = workbench_->Controls();
     for (const FlagBox& box : kFlagBoxes) SetChecked(box.id, controls.*box.member);
@@ -276,6 +368,7 @@ void CVerantDlg::StateToControls() {
     if (const auto position = workbench_->SelectedPosition())
         SetComboSelection(control::kChipList, static_cast<int>(*position));
     ShowHeaderTexts();
+    ApplyControlStates();
 }
 
 void CVerantDlg::ShowHeaderTexts() {
@@ -284,31 +377,20 @@ void CVerantDlg::ShowHeaderTexts() {
     SetControlText(control::kConfigurationText, dialog::FromUtf8(workbench_->ConfigurationDisplay()));
 }
 
-void CVerantDlg::ApplyRollingCodeStates() {
-    const image::RollingCodeControlSet set = workbench_->RollingCodeControlStates();
+void CVerantDlg::ApplyControlStates() {
+    if (!workbench_) return;
     std::vector<dialog::ControlState> states;
-    for (const image::ControlState& control : set.controls) {
+    for (const image::ControlState& control : workbench_->ControlStates()) {
         dialog::ControlState state{control.id, control.enabled, control.readOnly, std::nullopt, std::nullopt};
-        if (control.clearedToZero) state.text = image::kClearedAddressText;
+        if (control.cleared) state.text = std::string(image::kClearedAddressText);
         states.push_back(state);
     }
-    ApplyControlStates(states);
-}
-
-void CVerantDlg::ApplySettingsStates(std::span<const burner::ControlEnabling> states) {
-    for (const burner::ControlEnabling& state : states) EnableControl(state.id, state.enabled);
-}
-
-// What a load leaves to the controls: the chip list follows the source's kind,
-// the test box the chip's pattern.
-void CVerantDlg::ApplyLoadStates() {
-    EnableControl(control::kChipList, workbench_->ChipListEnabled());
-    EnableControl(control::kTestCheckbox, workbench_->TestCheckboxEnabled());
-    ApplyRollingCodeStates();
+    dialog::Dialog::ApplyControlStates(states);
 }
 
 void CVerantDlg::OnSelectFile() {
-    if (transferRunning_) return;
+    EnsureCatalogueLoaded();
+    if (!MayTakeFiles()) return;
     dialog::FileDialogRequest request;
     request.filter = kSourceFileFilter;
     request.defaultExtension = "*.qvb";
@@ -320,34 +402,25 @@ void CVerantDlg::OnSelectFile() {
 
 void CVerantDlg::OpenSource(const std::filesystem::path& path) {
     EnsureCatalogueLoaded();
-    if (transferRunning_ || !workbench_) return;
+    if (!MayTakeFiles()) return;
     ControlsToState();
     const image::SelectFileReport report = workbench_->SelectSourceFile(path);
     ReportStatus(report.statusText);
-    if (!report.success) {
-        if (report.messageBoxText) prompts_.Notify(*report.messageBoxText);
-        // A project file may have changed the chip before it was refused.
-        StateToControls();
-        return;
-    }
-    if (report.messageBoxText) prompts_.Notify(*report.messageBoxText);
-    EnableControl(control::kDownloadButton, link_->Present());
-    ApplyLoadStates();
-    ReenableSettingsControls();
+    // A project file may have changed the chip, even one that was refused.
     StateToControls();
+    if (report.messageBoxText) prompts_.Notify(*report.messageBoxText);
 }
 
 void CVerantDlg::OnChipChange(int position) {
     EnsureCatalogueLoaded();
     if (position < 0 || !workbench_) return;
-    if (!workbench_->ChangeChip(static_cast<std::size_t>(position))) return;
+    if (!MayTakeFiles() || !workbench_->ChangeChip(static_cast<std::size_t>(position))) {
+        StateToControls();
+        return;
+    }
     // A failure to record the chip costs only the next start's choice.
     RememberSelectedChip(paths_, workbench_->SelectedChipName());
     StateToControls();
-    if (workbench_->SourceIsHex())
-        ApplyLoadStates();
-    else
-        ApplyRollingCodeStates();
 }
 
 void CVerantDlg::accept() {
@@ -356,56 +429,49 @@ void CVerantDlg::accept() {
 
 void CVerantDlg::OnDownload() {
     EnsureCatalogueLoaded();
-    if (!workbench_ || transferRunning_ || downloadActive_ || !IsControlEnabled(control::kDownloadButton))
+    if (!workbench_ || workbench_->DownloadActive() || !workbench_->StateOf(control::kDownloadButton).enabled)
         return;
     ControlsToState();
-    transferRunning_ = true;
-    PromptAsker asker(prompts_);
-    const burner::PreparedDownload prepared =
-        burner::PrepareDownload(*workbench_, asker, [this] { ShowHeaderTexts(); });
-    if (prepared.result == burner::Preparation::NoChip) prompts_.Notify(prepared.reason);
-    if (prepared.job) {
-        EnableControl(control::kDownloadButton, false);
-        ApplySettingsStates(burner::DisabledSettingsControls());
-        downloadActive_ = true;
-        probeTimer_.stop();
-        (void)link_->Download(*prepared.job);
-        probeTimer_.start(control::kProbeTimerPeriodMs);
+    if (const Status may = workbench_->MayDownload(); !may) {
+        const std::string refusal = std::string(kDownloadRefusedLead) + may.error().message;
+        ReportStatus(refusal);
+        prompts_.Notify(refusal);
+        return;
     }
-    transferRunning_ = false;
+    // 1050 shows the checksum the header now has before the questions are asked.
+    const burner::PreparedDownload built = burner::BuildDownloadHeader(*workbench_);
     ShowHeaderTexts();
+    if (built.result != burner::Preparation::Ready) return;
+    PromptAsker asker(prompts_);
+    const burner::PreparedDownload prepared = burner::AskDownloadQuestions(*workbench_, asker);
+    ShowHeaderTexts();
+    if (!prepared.job) return;
+    workbench_->SetDownloadActive(true);
+    ApplyControlStates();
+    RunOnLink([job = *prepared.job](LinkWorker& link) { link.Download(job); });
 }
 
 void CVerantDlg::OnChipChecksum() {
     EnsureCatalogueLoaded();
-    if (!workbench_ || downloadActive_) return;
+    if (!workbench_ || workbench_->DownloadActive()) return;
     ControlsToState();
     workbench_->BuildHeader();
-    probeTimer_.stop();
-    (void)link_->ReadChipChecksum();
-    probeTimer_.start(control::kProbeTimerPeriodMs);
     ShowHeaderTexts();
+    RunOnLink([](LinkWorker& link) { link.ReadChipChecksum(); });
 }
 
-void CVerantDlg::OnRollingCodeEnable() {
+// The rolling-code enable and the address count: the Workbench takes the
+// click and the window shows what follows from it.
+void CVerantDlg::OnHeaderControlClicked() {
     EnsureCatalogueLoaded();
-    if (downloadActive_) return;
+    if (workbench_->DownloadActive()) return;
     ControlsToState();
-    ApplyRollingCodeStates();
-    StateToControls();
-}
-
-void CVerantDlg::OnAddressCount() {
-    EnsureCatalogueLoaded();
-    if (downloadActive_) return;
-    ControlsToState();
-    ApplyRollingCodeStates();
     StateToControls();
 }
 
 void CVerantDlg::OnSecondaryDialog(const std::function<void()>& open) {
     EnsureCatalogueLoaded();
-    if (downloadActive_) return;
+    if (workbench_->DownloadActive()) return;
     ControlsToState();
     workbench_->BuildHeader();
     ShowHeaderTexts();
@@ -420,7 +486,6 @@ int CVerantDlg::ReceiveOptionBytes(std::span<const uint8_t> optionBytes) {
     workbench_->BuildHeader();
     (void)workbench_->TakeOptionBytes(optionBytes);
     StateToControls();
-    ApplyRollingCodeStates();
     return 0;
 }
 
@@ -437,7 +502,6 @@ void CVerantDlg::OpenConfigurationWords() {
 void CVerantDlg::OpenDataBuffer() {
     workbench_->PrepareDataBufferView();
     StateToControls();
-    ApplyRollingCodeStates();
     CDlgBuf dialog(*workbench_, prompts_, this);
     dialog.exec();
 }
@@ -454,13 +518,24 @@ void CVerantDlg::OnSysCommand(int command) {
     about.exec();
 }
 
+void CVerantDlg::reject() {
+    if (ExchangeRunning()) {
+        rejectPending_ = true;
+        return;
+    }
+    dialog::Dialog::reject();
+}
+
 void CVerantDlg::closeEvent(QCloseEvent* event) {
-    // The transfer runs inside a handler; the window waits for its end.
-    if (transferRunning_) {
+    // The exchange runs to its end first; the window closes then.
+    if (ExchangeRunning()) {
+        closePending_ = true;
         event->ignore();
         return;
     }
-    EnsureCatalogueLoaded();
+    probeTimer_.stop();
+    // Before its catalogue is loaded the window has selected nothing, and
+    // LastSelChip.TXT still names what the next start is to select.
     if (workbench_) RememberSelectedChip(paths_, workbench_->SelectedChipName());
     delete progress_;
     progress_ = nullptr;
@@ -473,12 +548,12 @@ void CVerantDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CVerantDlg::dragEnterEvent(QDragEnterEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (!transferRunning_ && urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
+    if (MayTakeFiles() && urls.size() == 1 && urls.front().isLocalFile()) event->acceptProposedAction();
 }
 
 void CVerantDlg::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (transferRunning_ || urls.size() != 1 || !urls.front().isLocalFile()) return;
+    if (!MayTakeFiles() || urls.size() != 1 || !urls.front().isLocalFile()) return;
     event->acceptProposedAction();
     OpenSource(dialog::ToPath(urls.front().toLocalFile()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMenu>
+#include <QThread>
 #include <QTimer>
 #include <cstdint>
 #include <filesystem>
@@ -12,17 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include "burner/BurnerLink.h"
-#include "burner/SettingsControls.h"
+#include "burner/LinkResults.h"
 #include "catalogue/CatalogueLoader.h"
 #include "image/StatusLog.h"
 #include "image/Workbench.h"
 #include "platform/dialog/Dialog.h"
 #include "platform/dialog/PromptService.h"
-#include "ui/DialogBurnerEvents.h"
+#include "platform/easypod/HidTransport.h"
 #include "ui/MainDialogTemplate.h"
 #include "ui/OptionBytesChannel.h"
-#include "ui/ResponsiveTransport.h"
 
 class QCloseEvent;
 class QContextMenuEvent;
@@ -33,6 +32,7 @@ class QPaintEvent;
 namespace tovrin::ui {
 
 class CProgress;
+class LinkWorker;
 class OSset;
 
 // System-menu command of the about box.
@@ -48,8 +48,9 @@ struct MainDialogSetup {
     easypod::HidTransport& transport;
 };
 
-// The main window: moves values and enabled states between its controls and
-// the Workbench and the burner link, which decide them.
+// The main window: moves values between its controls and the Workbench,
+// applies the control states the Workbench computes, and runs each exchange
+// with the burner on the link's own thread.
 class CVerantDlg : public dialog::Dialog {
     Q_OBJECT
 public:
@@ -62,35 +63,34 @@ public:
     // The select-file command once a file is chosen (also the command line's
     // SOURCE and a file dropped on the window).
     void OpenSource(const std::filesystem::path& path);
+    // The window's timers: timer 1 starts a presence probe, unless an
+    // exchange runs; other ids do nothing.
+    void OnTimer(int timerId);
     // A report in the StatusLog (edit 1005), with its time-stamp line.
     void ReportStatus(std::string_view text);
-    // Enabled states computed for the programming-settings controls.
-    void ApplySettingsStates(std::span<const burner::ControlEnabling> states);
-    // Timer 1: one presence probe, shown.
-    void OnProbeTimer();
-    // How the download the link ran ended, shown.
-    void DownloadEnded(const burner::DownloadOutcome& outcome);
-    bool DownloadActive() const { return downloadActive_; }
+    // Applies the Workbench's control states to the controls.
+    void ApplyControlStates();
+
+    // Whether an exchange with the burner runs or waits on the link's thread.
+    bool ExchangeRunning() const { return exchangesPending_ > 0; }
+    // Handles events until no exchange runs (unattended runs, tests).
+    void WaitForExchanges();
+    bool DownloadActive() const { return workbench_ && workbench_->DownloadActive(); }
 
     // The catalogue loads on another thread once the window is first shown;
     // whatever needs it earlier waits for it here, so the steps after the
     // load keep their order.
     void EnsureCatalogueLoaded();
+    bool CatalogueLoaded() const { return catalogueLoaded_; }
 
     image::Workbench& Workbench() {
         EnsureCatalogueLoaded();
         return *workbench_;
     }
-    burner::BurnerLink& Link() {
-        EnsureCatalogueLoaded();
-        return *link_;
-    }
     dialog::PromptService& Prompts() { return prompts_; }
     CProgress* Progress() const { return progress_; }
     QMenu* SystemMenu() const { return systemMenu_; }
     QTimer& ProbeTimer() { return probeTimer_; }
-    // True while a download transfers packets.
-    bool TransferRunning() const { return transferRunning_; }
     const std::vector<catalogue::SkippedDefinitionFile>& SkippedDefinitions() {
         EnsureCatalogueLoaded();
         return load_.skipped;
@@ -114,6 +114,8 @@ public:
 public slots:
     // Enter and button 1: the download command.
     void accept() override;
+    // Escape: held off, as the close box is, while an exchange runs.
+    void reject() override;
     void OnSysCommand(int command);
 
 protected:
@@ -129,36 +131,42 @@ private:
     void OnChipChange(int position);
     void OnDownload();
     void OnChipChecksum();
-    void OnRollingCodeEnable();
-    void OnAddressCount();
+    void OnHeaderControlClicked();
     void OnSecondaryDialog(const std::function<void()>& open);
     void StartCatalogueLoad();
+    void FitFirmwareVersion(const QString& text);
 
     // Control values -> Workbench member values, and back.
     void ControlsToState();
     void StateToControls();
     void ShowHeaderTexts();
-    void ApplyRollingCodeStates();
-    void ApplyLoadStates();
-    void ProbeAndShow();
+
+    // Exchanges: each runs on the link's thread; the probe timer stands
+    // still from the first to the end of the last.
+    void RunOnLink(const std::function<void(LinkWorker&)>& exchange);
     void ShowPresence(const burner::Presence& presence);
-    void ReenableSettingsControls();
+    void ShowProgress(std::size_t done, std::size_t total);
+    void DownloadEnded(const burner::DownloadOutcome& outcome);
+    void ExchangeEnded();
+    // A file may change the Workbench now: not while a download runs.
+    bool MayTakeFiles() const { return workbench_ && !workbench_->DownloadActive(); }
 
     dialog::PromptService& prompts_;
     ProgramPaths paths_;
-    ResponsiveTransport transport_;
-    DialogLinkEvents events_;
+    easypod::HidTransport& transport_;
     catalogue::CatalogueLoad load_;
     std::unique_ptr<image::Workbench> workbench_;
-    std::unique_ptr<burner::BurnerLink> link_;
     image::StatusLog statusLog_;
     QTimer probeTimer_;
     CProgress* progress_ = nullptr;
     QMenu* systemMenu_ = nullptr;
-    bool transferRunning_ = false;
-    bool downloadActive_ = false;
+    QThread linkThread_;
+    LinkWorker* link_ = nullptr;  // lives on linkThread_, deleted when it ends
+    int exchangesPending_ = 0;
+    // The close box or Escape came while an exchange ran: taken when it ends.
+    bool closePending_ = false;
+    bool rejectPending_ = false;
     bool catalogueLoaded_ = false;
-    // Last, so that it is joined before anything else goes.
     std::future<catalogue::CatalogueLoad> pendingLoad_;
 };
 

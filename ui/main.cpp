@@ -7,6 +7,8 @@
 #include "ui/CVerantApp.h"
 
 int main(int argc, char** argv) {
+    if (const auto answered = tovrin::ui::AnswerWithoutDisplay(std::vector<std::string>(argv, argv + argc)))
+        return *answered;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovrin"));
     // Every window, the dialogs' too, takes the application's icon; the

@@ -108,8 +108,10 @@ void DemoDownload(benchmark::State& state) {
     const auto& bench = window.Workbench();
     const std::size_t packets = (bench.ImageByteCount() + block - 1) / block +
                                 bench.TestPattern().size() / block + bench.TestPattern2().size() / block;
+    window.WaitForExchanges();  // the start's probe
     for (auto _ : state) {
         window.accept();
+        window.WaitForExchanges();
     }
     // One write and one read report a packet, 1 ms each.
     state.counters["packets"] = static_cast<double>(packets);
@@ -130,6 +132,7 @@ void LinkDownload(benchmark::State& state) {
     tovrin::ui::CVerantDlg window({samples, prompts, transport});
     window.Initialize();
     window.OpenSource(samples / "demo.hex");
+    window.WaitForExchanges();  // the start's probe, on the same transport
     tovrin::burner::RecordingEvents events;
     tovrin::burner::BurnerLink link(transport, events);
     for (auto _ : state) {

@@ -16,6 +16,10 @@ int ValidDigitCount(int digitCount) {
 HexEditModel::HexEditModel(int digitCount)
     : digitCount_(ValidDigitCount(digitCount)), text_(text::HexDigitsOf(0, digitCount_)) {}
 
+HexEditModel::HexEditModel(int digitCount, std::string_view text) : HexEditModel(digitCount) {
+    (void)SetText(text);
+}
+
 void HexEditModel::SetDigitCount(int digitCount) {
     digitCount_ = ValidDigitCount(digitCount);
     text_ = text::HexDigitsOf(value_, digitCount_);

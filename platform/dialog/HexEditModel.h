@@ -11,6 +11,7 @@ namespace tovrin::dialog {
 
 // The rules of the hexadecimal edit, without a widget: a fixed number of
 // upper-case digits typed in overwrite mode. The text never changes length.
+// It is also the value model of the Workbench's six hexadecimal fields.
 class HexEditModel {
 public:
     static constexpr int kShortDigits = 4;
@@ -24,6 +25,9 @@ public:
     };
 
     explicit HexEditModel(int digitCount = kShortDigits);
+    // Showing text, when it is DigitCount() hexadecimal digits (else zeros);
+    // the value stays 0 until the text is read.
+    HexEditModel(int digitCount, std::string_view text);
 
     int DigitCount() const { return digitCount_; }
     // The digit the next typed key replaces.

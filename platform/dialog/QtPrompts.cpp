@@ -101,10 +101,10 @@ std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const FileDialogReq
     const QString suffix = DefaultSuffixOf(request.defaultExtension);
     if (!suffix.isEmpty()) dialog->setDefaultSuffix(suffix);
     if (!request.directory.empty()) dialog->setDirectory(FromPath(request.directory));
+    // A pattern ("*.qvb") stands in the name box, as the platform's dialog
+    // shows it; accepting it there filters the list by it.
     const QString initial = FromUtf8(request.initialFileName);
-    if (!initial.isEmpty() && !initial.contains(QLatin1Char('*')) && !initial.contains(QLatin1Char('?'))) {
-        dialog->selectFile(initial);
-    }
+    if (!initial.isEmpty()) dialog->selectFile(initial);
     return dialog;
 }
 

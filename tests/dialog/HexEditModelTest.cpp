@@ -93,6 +93,27 @@ TEST(HexEditModel, SetTextRefusesAnotherLengthAndKeepsTheText) {
     EXPECT_EQ(model.Value(), 0xABCDu);
 }
 
+// The Workbench's fields start from the dialog's initial texts.
+TEST(HexEditModel, StartsFromAnInitialTextOnlyWhenItIsWellFormed) {
+    struct Case {
+        int digits;
+        const char* text;
+        const char* shown;
+        uint32_t read;
+    };
+    const Case cases[] = {
+        {4, "3FFF", "3FFF", 0x3FFF},    {8, "3fffffff", "3FFFFFFF", 0x3FFFFFFF},
+        {8, "00000001", "00000001", 1}, {4, "3FF", "0000", 0},
+        {4, "12345", "0000", 0},        {8, "3FFF", "00000000", 0},
+    };
+    for (const Case& c : cases) {
+        HexEditModel model(c.digits, c.text);
+        EXPECT_EQ(model.Text(), c.shown) << c.text;
+        EXPECT_EQ(model.Value(), 0u) << c.text;  // until the text is read
+        EXPECT_EQ(model.GetValue(), c.read) << c.text;
+    }
+}
+
 TEST(HexEditModel, ChangingTheDigitCountKeepsTheValueAndRestartsTyping) {
     HexEditModel model(4);
     model.SetValue(0x3FFF);

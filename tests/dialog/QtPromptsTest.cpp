@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -113,6 +114,10 @@ void QtPromptsTest::fileFiltersShowAsGivenAndIgnoreCase() {
 
     using Names = std::set<QString>;
     QTRY_COMPARE(ListedNames(*dialog), (Names{"DEMO.QVB", "demo.qvb", "Mixed.Qvb"}));
+    // The name box starts with the pattern, as the platform's dialog shows it.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name != nullptr);
+    QCOMPARE(name->text(), QStringLiteral("*.qvb"));
     dialog->selectNameFilter(dialog->nameFilters().at(1));
     QTRY_COMPARE(ListedNames(*dialog), (Names{"other.HEX"}));
     dialog->selectNameFilter(dialog->nameFilters().at(2));
@@ -125,6 +130,9 @@ void QtPromptsTest::saveDialogsAddTheDefaultExtension() {
                                     .initialFileName = "*.qvb"};
     const auto dialog = MakeFileDialog(nullptr, request, FileDialogMode::Save);
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("*.qvb"));
     QCOMPARE(dialog->defaultSuffix(), QStringLiteral("qvb"));
     QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
 

@@ -130,29 +130,6 @@ TEST_F(WorkbenchHeader, ChangesTheControlsWouldNotAllowAreRefusedWithTheReason) 
     }
 }
 
-TEST_F(WorkbenchHeader, HeaderControlStatesCoverEveryHeaderControl) {
-    wb.SelectInitialChip(0);
-    ASSERT_TRUE(wb.SetRollingCodeEnabled(true));
-    ASSERT_TRUE(wb.SetAddressCount(2));
-    std::vector<ControlState> expected = {
-        {control::kVerifyCheckbox, true},  {control::kBlankCheckCheckbox, true},
-        {control::kProgramCheckbox, true}, {control::kTestCheckbox, false},
-        {control::kChipList, true},        {control::kRollingCodeEnable, true},
-    };
-    const RollingCodeControlSet rollingCode = wb.RollingCodeControlStates();
-    expected.insert(expected.end(), rollingCode.controls.begin(), rollingCode.controls.end());
-    EXPECT_EQ(wb.HeaderControlStates(), expected);
-
-    LoadProject();  // a project file fixes the chip
-    bool chipListSeen = false;
-    for (const ControlState& state : wb.HeaderControlStates()) {
-        if (state.id != control::kChipList) continue;
-        chipListSeen = true;
-        EXPECT_FALSE(state.enabled);
-    }
-    EXPECT_TRUE(chipListSeen);
-}
-
 TEST_F(WorkbenchHeader, CarriedBitsSurviveARoundTrip) {
     wb.SelectInitialChip(0);
     wb.BuildHeader();
@@ -174,7 +151,11 @@ TEST_F(WorkbenchHeader, DisablingRollingCodeKeepsTheTexts) {
     ASSERT_TRUE(wb.SetHexField(control::kInitialValue, "00000100"));
 
     ASSERT_TRUE(wb.SetRollingCodeEnabled(false));
-    for (const ControlState& s : wb.RollingCodeControlStates().controls) EXPECT_FALSE(s.enabled) << s.id;
+    for (int id :
+         {control::kOneAddress, control::kTwoAddresses, control::kThreeAddresses, control::kFourAddresses,
+          control::kInitialValueLabel, control::kStepLabel, control::kAddress1, control::kAddress2,
+          control::kAddress3, control::kAddress4, control::kInitialValue, control::kStep})
+        EXPECT_FALSE(wb.StateOf(id).enabled) << id;
     EXPECT_EQ(wb.Controls().addresses[1].Text(), "2222");
     wb.BuildHeader();
     EXPECT_EQ(wb.ProgrammingImage()[7] & 0x08, 0);
@@ -185,7 +166,7 @@ TEST_F(WorkbenchHeader, FewerAddressesClearTheRestAtOnce) {
     wb.SelectInitialChip(0);  // exactly Q3L88: three addresses offered
     ASSERT_TRUE(wb.SetRollingCodeEnabled(true));
     ASSERT_TRUE(wb.SetAddressCount(3));
-    EXPECT_TRUE(wb.RollingCodeControlStates().Find(control::kThreeAddresses)->enabled);
+    EXPECT_TRUE(wb.StateOf(control::kThreeAddresses).enabled);
     ASSERT_TRUE(wb.SetHexField(control::kAddress2, "5678"));
     ASSERT_TRUE(wb.SetHexField(control::kAddress3, "1234"));
     ASSERT_TRUE(wb.SetAddressCount(1));
@@ -201,10 +182,9 @@ TEST_F(WorkbenchHeader, FewerAddressesClearTheRestAtOnce) {
 TEST_F(WorkbenchHeader, OnlyTheExactNameOffersFourAddresses) {
     wb.SelectInitialChip(1);
     ASSERT_TRUE(wb.SetRollingCodeEnabled(true));
-    const RollingCodeControlSet states = wb.RollingCodeControlStates();
-    EXPECT_TRUE(states.Find(control::kTwoAddresses)->enabled);
-    EXPECT_FALSE(states.Find(control::kThreeAddresses)->enabled);
-    EXPECT_FALSE(states.Find(control::kFourAddresses)->enabled);
+    EXPECT_TRUE(wb.StateOf(control::kTwoAddresses).enabled);
+    EXPECT_FALSE(wb.StateOf(control::kThreeAddresses).enabled);
+    EXPECT_FALSE(wb.StateOf(control::kFourAddresses).enabled);
 }
 
 TEST_F(WorkbenchHeader, ReceivedOptionBytesReachTheImageAtTheNextBuild) {

@@ -58,8 +58,10 @@ protected:
 TEST_F(WorkbenchLoad, StartsAsTheMainDialog) {
     EXPECT_EQ(wb.ImageByteCount(), 2128u);
     EXPECT_EQ(wb.ProgrammingImage().size(), 2128u);
+    // The initialisation's rolling-code refresh clears the addresses beyond the first.
     EXPECT_EQ(wb.Controls().addresses[0].Text(), "3FFF");
-    EXPECT_EQ(wb.Controls().addresses[3].Text(), "3FFF");
+    EXPECT_EQ(wb.Controls().addresses[1].Text(), "0000");
+    EXPECT_EQ(wb.Controls().addresses[3].Text(), "0000");
     EXPECT_EQ(wb.Controls().initialValue.Text(), "3FFFFFFF");
     EXPECT_EQ(wb.Controls().step.Text(), "00000001");
     EXPECT_EQ(wb.QvbChecksumText(), "XXXX");
@@ -67,7 +69,7 @@ TEST_F(WorkbenchLoad, StartsAsTheMainDialog) {
     EXPECT_EQ(wb.ConfigurationDisplay(), "XXXX XXXX");
     EXPECT_EQ(wb.SourcePath(), "Please select qvb file / hex file ");
     EXPECT_FALSE(wb.SourceLoaded());
-    EXPECT_FALSE(wb.TestCheckboxEnabled());
+    EXPECT_FALSE(wb.StateOf(control::kTestCheckbox).enabled);
     EXPECT_TRUE(wb.ChipListEnabled());
 }
 
@@ -177,11 +179,10 @@ TEST_F(WorkbenchLoad, ProjectFileOnAnyChipMayHoldThreeAddresses) {
         b[11] = 3;
     });
     ASSERT_TRUE(Select("three.qvb", file).success);
-    const RollingCodeControlSet states = wb.RollingCodeControlStates();
-    EXPECT_FALSE(states.Find(control::kThreeAddresses)->enabled);
-    EXPECT_TRUE(states.Find(control::kAddress3)->enabled);
-    EXPECT_FALSE(states.Find(control::kAddress3)->readOnly);
-    EXPECT_TRUE(states.Find(control::kAddress4)->readOnly);
+    EXPECT_FALSE(wb.StateOf(control::kThreeAddresses).enabled);
+    EXPECT_TRUE(wb.StateOf(control::kAddress3).enabled);
+    EXPECT_FALSE(wb.StateOf(control::kAddress3).readOnly);
+    EXPECT_TRUE(wb.StateOf(control::kAddress4).readOnly);
 }
 
 TEST_F(WorkbenchLoad, ProjectFileLengthAgainstTheChipsImage) {
@@ -262,7 +263,27 @@ TEST_F(WorkbenchLoad, FamilyNameFindsTheChipAndItsPatterns) {
     EXPECT_EQ(wb.TestPattern(), std::vector<uint8_t>(592, 0x03));
     EXPECT_EQ(wb.TestPattern2(), std::vector<uint8_t>(1280, 0x22));
     EXPECT_TRUE(wb.PatternAllowsTest());
-    EXPECT_TRUE(wb.TestCheckboxEnabled());
+    EXPECT_TRUE(wb.StateOf(control::kTestCheckbox).enabled);
+}
+
+// The family rule would take "Q3L88A" to Q3L88, whose image is shorter: the
+// checksum over the wrong length failed and the file could not be opened again.
+TEST_F(WorkbenchLoad, ProjectFileOfAListedFamilyNameTakesThatChip) {
+    f.Write("Pats/Q3L88.pat", std::vector<uint8_t>(592, 0x03));
+    wb.SelectInitialChip(4);  // Q3L88A
+    const auto file = ProjectFileFromCurrentImage([](std::vector<uint8_t>& b) { b[80] = 0x42; });
+    ASSERT_EQ(file.size(), 128u);
+    wb.SelectInitialChip(0);
+    ASSERT_TRUE(Select("saved.qvb", file).success);
+    EXPECT_EQ(wb.SelectedChipName(), "Q3L88A");
+    EXPECT_EQ(Code(), std::vector<uint8_t>(file.begin() + 80, file.end()));
+    EXPECT_TRUE(wb.PatternAllowsTest());  // the patterns still follow the family rule
+
+    // A stored name no chip is listed under goes through the rule as before.
+    const auto other =
+        ProjectFileFromCurrentImage([](std::vector<uint8_t>& b) { std::copy_n("Q3L88B ", 7, b.begin()); });
+    EXPECT_FALSE(Select("other.qvb", other).success);  // 128 bytes read as Q3L88's 112: checksum fails
+    EXPECT_EQ(wb.SelectedChipName(), "Q3L88");
 }
 
 TEST_F(WorkbenchLoad, ShortPatternFillsOnlyItsOwnLength) {
@@ -290,10 +311,10 @@ TEST_F(WorkbenchLoad, ChipWithoutPatternDisablesTheTestCheckbox) {
     f.Write("Pats/VB27A.pat", std::vector<uint8_t>(592, 0x01));
     wb.SelectInitialChip(0);
     ASSERT_TRUE(Select("a.hex", ":00000001FF").success);
-    EXPECT_TRUE(wb.TestCheckboxEnabled());
+    EXPECT_TRUE(wb.StateOf(control::kTestCheckbox).enabled);
     f.Choose("VB27C12");  // reloads the HEX source; no pattern for this chip
     EXPECT_FALSE(wb.PatternAllowsTest());
-    EXPECT_FALSE(wb.TestCheckboxEnabled());
+    EXPECT_FALSE(wb.StateOf(control::kTestCheckbox).enabled);
     EXPECT_TRUE(wb.TestPattern().empty());
 }
 

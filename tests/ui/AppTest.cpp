@@ -2,15 +2,19 @@
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <iostream>
+#include <sstream>
 
 #include "platform/dialog/TextConversion.h"
 #include "platform/system/InstanceLock.h"
 #include "tests/support/TempDirectory.h"
 #include "ui/ApplicationIcon.h"
 #include "ui/CVerantApp.h"
+#include "ui/Version.h"
 
 using tovrin::InstanceLock;
 using tovrin::testing::TempDirectory;
@@ -50,7 +54,9 @@ private slots:
             box->button(QMessageBox::Ok)->click();
         });
         poll.start(10);
-        const int status = CVerantApp().Run(std::vector<std::string>{"tovrin", "--burner", "sim"});
+        CVerantApp attended;
+        attended.SetAttended(true);
+        const int status = attended.Run(std::vector<std::string>{"tovrin", "--burner", "sim"});
         QCOMPARE(status, 1);
         QCOMPARE(caption, QStringLiteral("Tovrin"));
         QCOMPARE(text, tovrin::dialog::FromUtf8(tovrin::ui::kAlreadyRunningText));
@@ -59,6 +65,64 @@ private slots:
         QVERIFY(QApplication::topLevelWidgets().size() <= 1 ||
                 std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
                              [](QWidget* w) { return w->isVisible(); }));
+    }
+
+    // With no one to answer, the refusal goes to standard error and the run
+    // ends at once instead of waiting on a box.
+    void anUnattendedSecondStartIsRefusedOnStandardError() {
+        const InstanceLock first = InstanceLock::Acquire(tovrin::ui::kInstanceLockName);
+        QCOMPARE(first.state(), InstanceLock::State::Held);
+        TempDirectory out;
+        bool boxShown = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxShown = true;
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        poll.start(10);
+        const std::vector<std::vector<std::string>> runs = {
+            {"tovrin", "--burner", "sim", "--screenshot", (out / "x.png").string()},
+            {"tovrin", "--burner", "sim"},  // offscreen: no one sees a box
+        };
+        for (const auto& arguments : runs) {
+            std::ostringstream captured;
+            std::streambuf* const kept = std::cerr.rdbuf(captured.rdbuf());
+            const int status = CVerantApp().Run(arguments);
+            std::cerr.rdbuf(kept);
+            QCOMPARE(status, 1);
+            QVERIFY(!boxShown);
+            QCOMPARE(QString::fromStdString(captured.str()),
+                     QStringLiteral("tovrin: ") + tovrin::dialog::FromUtf8(tovrin::ui::kAlreadyRunningText) +
+                         QStringLiteral("\n"));
+            QVERIFY(!std::filesystem::exists(out / "x.png"));
+        }
+    }
+
+    // --help and --version are answered before Qt looks for a display.
+    void helpAndVersionNeedNoDisplay() {
+        for (const char* option : {"--help", "--version"}) {
+            QProcess program;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(QStringLiteral("DISPLAY"));
+            environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            program.setProcessEnvironment(environment);
+            program.start(QString::fromLocal8Bit(std::getenv("TOVRIN_PROGRAM")),
+                          {QString::fromLatin1(option)});
+            QVERIFY(program.waitForFinished(10000));
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
+            const QString printed = QString::fromLocal8Bit(program.readAllStandardOutput());
+            QVERIFY2(printed.contains(option == std::string("--help")
+                                          ? QStringLiteral("--screenshot")
+                                          : QString::fromUtf8(tovrin::ui::kVersion.data(),
+                                                              static_cast<int>(tovrin::ui::kVersion.size()))),
+                     qPrintable(printed));
+        }
+        QCOMPARE(tovrin::ui::AnswerWithoutDisplay({"tovrin", "--program-dir", "x"}), std::nullopt);
+        QCOMPARE(tovrin::ui::AnswerWithoutDisplay({"tovrin", "--version"}), std::optional<int>(0));
     }
 
     void theCommandLineRendersTheWindowAfterALoadAndADownload() {

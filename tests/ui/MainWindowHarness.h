@@ -1,12 +1,19 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "burnersim/BurnerFirmware.h"
 #include "burnersim/SimulatorTransport.h"
 #include "platform/dialog/ScriptedPrompts.h"
+#include "platform/easypod/FaultyTransport.h"
 #include "platform/easypod/HidTransport.h"
 #include "tests/support/TempDirectory.h"
 #include "ui/CVerantDlg.h"
@@ -14,16 +21,26 @@
 namespace tovrin::testing {
 
 // The simulated burner with a USB plug: unplugged, it is not found and its
-// reports go nowhere.
+// reports go nowhere. The link's thread uses it while the test's thread
+// looks on, hence the atomics.
 class PluggableTransport final : public easypod::HidTransport {
 public:
     explicit PluggableTransport(easypod::HidTransport& inner) : inner_(inner) {}
-    bool plugged = true;
+    std::atomic<bool> plugged = true;
+    // While set, a write waits: the exchange stays under way for the test.
+    std::atomic<bool> held = false;
+    // Unplugged once this many more reports were written (negative: never).
+    std::atomic<int> writesBeforeUnplug = -1;
+    std::atomic<int> opens = 0;
 
     easypod::HidOpenStatus Open(const easypod::HidDeviceMatch& match) override {
+        ++opens;
         return plugged ? inner_.Open(match) : easypod::HidOpenStatus::NotFound;
     }
     bool WriteReport(const easypod::HidReport& report, std::chrono::milliseconds timeout) override {
+        while (held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (writesBeforeUnplug == 0) plugged = false;
+        if (writesBeforeUnplug > 0) --writesBeforeUnplug;
         return plugged && inner_.WriteReport(report, timeout);
     }
     easypod::HidReadStatus ReadReport(easypod::HidReport& report,
@@ -40,6 +57,19 @@ private:
     easypod::HidTransport& inner_;
 };
 
+// Scripted prompts that let a test look at the window as each question is put.
+// With answerByKind set, each question is answered by it instead of the script.
+class WatchedPrompts final : public dialog::ScriptedPrompts {
+public:
+    std::function<void(std::string_view text)> onAsk;
+    std::function<bool(int kind)> answerByKind;
+    bool Ask(int kind, std::string_view text, dialog::PromptIcon icon) override {
+        if (onAsk) onAsk(text);
+        if (answerByKind) QueueAnswer(answerByKind(kind));
+        return ScriptedPrompts::Ask(kind, text, icon);
+    }
+};
+
 enum class Devices { Samples, None };
 
 // A program directory copied from samples/, the in-process simulator and
@@ -47,7 +77,8 @@ enum class Devices { Samples, None };
 struct MainWindowHarness {
     explicit MainWindowHarness(Devices devices = Devices::Samples, bool burnerPlugged = true);
 
-    // Builds the window and runs its initialisation, the catalogue's load included.
+    // Builds the window and runs its initialisation, the catalogue's load and
+    // the first probe included.
     ui::CVerantDlg& Start();
 
     std::string ReadProgramFile(std::string_view name) const;
@@ -56,9 +87,20 @@ struct MainWindowHarness {
     TempDirectory dir;
     burnersim::BurnerFirmware firmware;
     burnersim::SimulatorTransport simulator{firmware};
-    PluggableTransport transport{simulator};
-    dialog::ScriptedPrompts prompts;
+    // Faults of the bus and of the burner's replies; none unless planned.
+    easypod::FaultyTransport faulty{simulator};
+    PluggableTransport transport{faulty};
+    WatchedPrompts prompts;
     std::unique_ptr<ui::CVerantDlg> window;
 };
+
+// What the user does and sees, as the tests of the main window use it.
+// A control's text with CR LF as LF.
+QString Text(const ui::CVerantDlg& window, int id);
+// Picks a chip as the user does, with the keyboard on the closed list.
+void ChooseChip(ui::CVerantDlg& window, const QString& name);
+// Button 1002 with the file dialog answered by file (nullopt: cancelled).
+void SelectFile(MainWindowHarness& harness, std::optional<std::filesystem::path> file);
+std::vector<std::string> NoticesShown(const MainWindowHarness& harness);
 
 }  // namespace tovrin::testing

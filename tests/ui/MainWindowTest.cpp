@@ -1,13 +1,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
+#include <filesystem>
 
-#include "burner/DownloadPreparation.h"
 #include "image/Workbench.h"
 #include "platform/dialog/CHexEdit.h"
 #include "platform/dialog/TextConversion.h"
@@ -17,46 +22,21 @@
 
 using tovrin::dialog::AskedPrompt;
 using tovrin::image::Question;
+using tovrin::testing::ChooseChip;
 using tovrin::testing::Devices;
 using tovrin::testing::MainWindowHarness;
+using tovrin::testing::NoticesShown;
+using tovrin::testing::SelectFile;
+using tovrin::testing::Text;
 using tovrin::ui::CVerantDlg;
 
 namespace {
-
-QString Text(const CVerantDlg& window, int id) {
-    return tovrin::dialog::WithLineFeeds(window.ControlText(id));
-}
-
-int IndexOfChip(CVerantDlg& window, const QString& name) {
-    return window.Combo(1029)->findText(name);
-}
-
-// Picks a chip as the user does, with the keyboard on the closed list.
-void ChooseChip(CVerantDlg& window, const QString& name) {
-    QComboBox* list = window.Combo(1029);
-    const int target = IndexOfChip(window, name);
-    QVERIFY(target >= 0);
-    while (list->currentIndex() != target)
-        QTest::keyClick(list, list->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-}
-
-void SelectFile(MainWindowHarness& harness, std::optional<std::filesystem::path> file) {
-    harness.prompts.QueueFile(std::move(file));
-    QTest::mouseClick(harness.window->Button(1002), Qt::LeftButton);
-}
 
 std::vector<Question> QuestionsAsked(const MainWindowHarness& harness) {
     std::vector<Question> kinds;
     for (const AskedPrompt& prompt : harness.prompts.Asked())
         if (prompt.type == AskedPrompt::Type::Question) kinds.push_back(static_cast<Question>(prompt.kind));
     return kinds;
-}
-
-std::vector<std::string> NoticesShown(const MainWindowHarness& harness) {
-    std::vector<std::string> notices;
-    for (const AskedPrompt& prompt : harness.prompts.Asked())
-        if (prompt.type == AskedPrompt::Type::Notice) notices.push_back(prompt.text);
-    return notices;
 }
 
 }  // namespace
@@ -83,10 +63,22 @@ private slots:
         QCOMPARE(window.ProbeTimer().interval(), 1000);
     }
 
+    // Qt would show the program's name for an empty title.
+    void withoutVersionTxtTheCaptionIsBlank() {
+        MainWindowHarness harness(Devices::Samples, false);
+        std::filesystem::remove(harness.dir / "Version.TXT");
+        CVerantDlg& window = harness.Start();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.windowTitle().trimmed(), QString());
+        QCOMPARE(window.windowHandle()->title().trimmed(), QString());
+    }
+
     void startsOnTheRememberedChipAndIdentifiesTheBurner() {
         MainWindowHarness harness;
         CVerantDlg& window = harness.Start();
         QCOMPARE(window.Combo(1029)->currentText(), QStringLiteral("Q3L88"));
+        window.WaitForExchanges();  // the probe that follows the load
         QCOMPARE(window.ComboCount(1009), 1);
         QVERIFY(Text(window, 1005).contains(QStringLiteral("The Connected Burner ID :")));
         QVERIFY(window.IsControlEnabled(3));
@@ -111,8 +103,47 @@ private slots:
         QCOMPARE(window.Combo(1029)->currentText(), QStringLiteral("Q3L88"));
         QCOMPARE(window.ComboCount(1009), 1);
 
-        // A window closed before its load ends waits for it and goes quietly.
+        // A window destroyed before it was shown goes quietly.
         { CVerantDlg closedAtOnce({harness.dir.path(), harness.prompts, harness.transport}); }
+    }
+
+    // The close box does not wait for a catalogue load under way: the window
+    // goes, and LastSelChip.TXT keeps the chip the next start is to select.
+    void theCloseBoxDoesNotWaitForTheCatalogue() {
+        MainWindowHarness harness;
+        for (int i = 0; i < 300; ++i)
+            std::filesystem::copy_file(harness.dir / "Device" / "K16S20.dev",
+                                       harness.dir / "Device" / ("K" + std::to_string(10000 + i) + ".dev"));
+        auto window = std::make_unique<CVerantDlg>(
+            tovrin::ui::MainDialogSetup{harness.dir.path(), harness.prompts, harness.transport});
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QApplication::processEvents();  // the load starts once the window is painted
+        if (window->CatalogueLoaded()) QSKIP("the catalogue loaded before the window could be closed");
+        window->close();
+        QVERIFY(!window->isVisible());
+        QVERIFY(!window->CatalogueLoaded());
+        window.reset();
+        QCOMPARE(harness.ReadProgramFile("LastSelChip.TXT"), std::string("Q3L88"));
+    }
+
+    // The field is narrower than the text in the installed faces: all of it
+    // shows, from its first letter.
+    void theFirmwareListShowsTheWholeVersionText() {
+        for (const std::string version : {"TOVRIN-SIM V1.00", "TOVRIN-SIM V1.00 2013"}) {
+            MainWindowHarness harness;
+            harness.firmware.Settings().firmwareVersion = version;
+            CVerantDlg& window = harness.Start();
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QLineEdit* field = window.Combo(1009)->lineEdit();
+            QCOMPARE(field->text(), QString::fromStdString(version));
+            QCOMPARE(field->cursorPosition(), 0);
+            const QMargins margins = field->textMargins();
+            QVERIFY2(field->fontMetrics().horizontalAdvance(field->text()) <=
+                         field->width() - margins.left() - margins.right() - 4,
+                     qPrintable(QString::number(field->font().pointSizeF())));
+        }
     }
 
     void chipChangeRecordsTheChipAndReloadsAHexSourceSilently() {
@@ -188,15 +219,18 @@ private slots:
         QCOMPARE(window.ComboCount(1009), 0);
 
         harness.transport.plugged = true;
-        window.OnProbeTimer();
+        window.OnTimer(1);
+        window.WaitForExchanges();
         QCOMPARE(window.ComboCount(1009), 1);
         QVERIFY(window.IsControlEnabled(1));
         QVERIFY(window.IsControlEnabled(3));
-        window.OnProbeTimer();
+        window.OnTimer(1);
+        window.WaitForExchanges();
         QCOMPARE(window.ComboCount(1009), 1);
 
         harness.transport.plugged = false;
-        window.OnProbeTimer();
+        window.OnTimer(1);
+        window.WaitForExchanges();
         QCOMPARE(window.ComboCount(1009), 0);
         QVERIFY(!window.IsControlEnabled(1));
         QVERIFY(!window.IsControlEnabled(3));
@@ -221,6 +255,7 @@ private slots:
         harness.prompts.QueueAnswer(false);  // do not overwrite demo.hex's project file
         if (!testAndProgram) harness.prompts.QueueAnswer(false);
         QTest::mouseClick(window.Button(1), Qt::LeftButton);
+        window.WaitForExchanges();
 
         const std::vector<Question> asked = QuestionsAsked(harness);
         QVERIFY(!asked.empty());
@@ -331,14 +366,22 @@ private slots:
         QCOMPARE(actions[1]->text(), QStringLiteral("&About Verant..."));
 
         QString aboutText;
-        QTimer::singleShot(0, [&aboutText] {
+        QImage icon;
+        QTimer::singleShot(0, [&] {
             auto* about = qobject_cast<tovrin::ui::CAboutDlg*>(QApplication::activeModalWidget());
             if (!about) return;
             aboutText = about->windowTitle();
+            icon = about->ControlAs<QLabel>(tovrin::ui::kAboutIconId)->pixmap().toImage();
             QTest::keyClick(about, Qt::Key_Escape);
         });
         actions[1]->trigger();
         QCOMPARE(aboutText, QStringLiteral("关于..."));
+        // The program icon is drawn: not empty, not one flat colour.
+        QVERIFY(!icon.isNull());
+        QSet<QRgb> colours;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x) colours.insert(icon.pixel(x, y));
+        QVERIFY(colours.size() > 2);
     }
 
     void optionBytesComeBackThroughTheSynchronousCall() {
