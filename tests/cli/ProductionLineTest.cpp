@@ -7,6 +7,7 @@
 
 #include "production/SourceDigest.h"
 #include "tests/cli/CliRunner.h"
+#include "tests/cli/SimulatorDaemon.h"
 #include "tests/support/BackgroundProcess.h"
 
 namespace tovrin::testing {
@@ -23,18 +24,6 @@ std::vector<json> LogLines(const std::filesystem::path& path) {
     for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
     return lines;
 }
-
-// A simulator daemon on a socket in dir, with extra switches.
-struct Daemon {
-    Daemon(const TempDirectory& dir, const std::string& name, std::vector<std::string> switches)
-        : socket(dir / (name + ".sock")), process(BinaryDirectory() / "tovrin-burnersim", [&] {
-              switches.insert(switches.begin(), {"--socket", socket.string()});
-              return switches;
-          }()) {}
-    std::string Selector() const { return "sim:" + socket.string(); }
-    std::filesystem::path socket;
-    BackgroundProcess process;
-};
 
 TEST(ProductionLine, AGangKeepsGoingPastARefusingBurnerAndLogsEveryBurner) {
     TempDirectory dir;
