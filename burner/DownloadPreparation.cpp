@@ -22,19 +22,24 @@ PreparedDownload NotReady(Preparation result, std::string reason) {
     return {result, std::nullopt, std::move(reason)};
 }
 
+// Without a definition the image has no chip to be programmed as; the
+// Workbench holds that rule.
+std::optional<PreparedDownload> Refused(const image::Workbench& workbench) {
+    if (const Status may = workbench.MayDownload(); !may)
+        return NotReady(Preparation::NoChip, may.error().message + "; nothing was sent");
+    return std::nullopt;
+}
+
 }  // namespace
 
 PreparedDownload BuildDownloadHeader(image::Workbench& workbench) {
-    // Without a definition the image has no chip to be programmed as.
-    if (!workbench.SelectedPosition())
-        return NotReady(Preparation::NoChip, "no chip definition is selected; nothing was sent");
+    if (auto refused = Refused(workbench)) return *refused;
     workbench.BuildHeader();
     return {Preparation::Ready, std::nullopt, {}};
 }
 
 PreparedDownload AskDownloadQuestions(image::Workbench& workbench, QuestionAsker& asker) {
-    if (!workbench.SelectedPosition())
-        return NotReady(Preparation::NoChip, "no chip definition is selected; nothing was sent");
+    if (auto refused = Refused(workbench)) return *refused;
     if (OpenShortTestOff(workbench) && !asker.Ask(image::Question::OpenShortWarning, kOpenShortWarning))
         return NotReady(Preparation::Declined, "the open/short warning was answered No");
     const auto& controls = workbench.Controls();

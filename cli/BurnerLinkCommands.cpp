@@ -20,6 +20,7 @@
 #include "cli/ConsoleBurnerEvents.h"
 #include "cli/GangConsole.h"
 #include "cli/HeaderSettings.h"
+#include "cli/StoreCommands.h"
 #include "cli/TextFormat.h"
 #include "cli/WorkbenchSession.h"
 #include "platform/easypod/BurnerBackends.h"
@@ -29,7 +30,8 @@
 #include "production/GangMember.h"
 #include "production/GangRun.h"
 #include "production/OperationRecord.h"
-#include "production/SerialLedger.h"
+#include "production/SerialBlocks.h"
+#include "production/store/StoreRecorder.h"
 
 namespace tovrin::cli {
 namespace {
@@ -55,18 +57,50 @@ struct SessionOptions {
     bool strict = false;
 };
 
+// Where records and serial blocks go: --store, TOVRIN_STORE, or with
+// --serial-block alone the state folder's default store.
+struct StoreOptions {
+    std::optional<std::string> store;
+    std::string series{production::store::kDefaultSeries};
+    std::string station;  // empty: this host's name
+};
+
 struct DownloadOptions {
     SessionOptions session;
     bool verify = false;
     std::string log;
-    std::string serialLedger;
+    StoreOptions store;
     uint32_t serialBlock = 0;
 };
 
 struct ChecksumOptions {
     SessionOptions session;
     std::string log;
+    StoreOptions store;
 };
+
+// The store a command records in, opened before anything is sent; none
+// when no store is named and none is needed. nullopt after a failure.
+struct OpenedStore {
+    std::optional<production::store::ProductionStore> store;
+    std::optional<production::store::StoreRecorder> recorder;
+    production::ProductionRecorder* Recorder() { return recorder ? &*recorder : nullptr; }
+};
+std::optional<std::unique_ptr<OpenedStore>> OpenStoreFor(CliContext& context, const StoreOptions& options,
+                                                         bool needed) {
+    auto opened = std::make_unique<OpenedStore>();
+    if (!needed && !StoreNamed(options.store)) return opened;
+    if (Status named = production::store::CheckSeriesName(options.series); !named) {
+        context.Fail(kExitUsage, "--serial-series: " + named.error().message);
+        return std::nullopt;
+    }
+    opened->store = OpenChosenStore(
+        context, options.store, production::store::ProductionStore::Access::ReadWrite, "; nothing was sent");
+    if (!opened->store) return std::nullopt;
+    opened->recorder.emplace(*opened->store, options.series,
+                             options.station.empty() ? production::HostName() : options.station);
+    return opened;
+}
 
 // The burners the selector names, each with its own connection.
 struct OpenedBurners {
@@ -329,24 +363,23 @@ void ReportRecordFailures(CliContext& context, const production::RecordKeeper& r
 }
 
 void Download(CliContext& context, const BackendOptions& backendOptions, const DownloadOptions& options) {
-    if (options.serialLedger.empty() != (options.serialBlock == 0)) {
-        context.Fail(kExitUsage, "--serial-ledger and --serial-block go together");
-        return;
-    }
     auto log = OpenLog(context, options.log);
     if (!log) return;
+    auto store = OpenStoreFor(context, options.store, options.serialBlock > 0);
+    if (!store) return;
+    production::ProductionRecorder* recorder = (*store)->Recorder();
+    const bool recorded = log->has_value() || recorder != nullptr;
     std::optional<std::string> sourceSha256;
-    auto session = PrepareSession(context, options.session, true, log->has_value() ? &sourceSha256 : nullptr);
+    auto session = PrepareSession(context, options.session, true, recorded ? &sourceSha256 : nullptr);
     if (!session) return;
     image::Workbench& workbench = session->workbench();
     auto gang = OpenGang(context, backendOptions, true, false);
     if (!gang) return;
     production::RecordKeeper records(
-        *log, FactsFor("download", workbench, options.session.source, std::move(sourceSha256)));
+        *log, recorder, FactsFor("download", workbench, options.session.source, std::move(sourceSha256)));
 
     ConsoleAsker asker(context.out, context.err, ConsoleAnswers{options.session.yes, options.session.save});
-    const production::GangDownloadOptions gangOptions{options.verify, options.serialLedger,
-                                                      options.serialBlock};
+    const production::GangDownloadOptions gangOptions{options.verify, recorder, options.serialBlock};
     const auto all = gang->Members();
     const production::GangRunResult run =
         production::RunGangDownload(workbench, all, asker, gangOptions, records);
@@ -360,10 +393,10 @@ void Download(CliContext& context, const BackendOptions& backendOptions, const D
             context.Fail(kExitFailed, run.reason + "; nothing was sent");
             return;
         case production::GangStop::RollingCodeOff:
-            context.Fail(kExitUsage, "--serial-ledger: " + run.reason);
+            context.Fail(kExitUsage, "--serial-block: " + run.reason);
             return;
         case production::GangStop::NoChip:
-        case production::GangStop::LedgerFailed:
+        case production::GangStop::StoreFailed:
             context.Fail(kExitFailed, run.reason);
             return;
     }
@@ -381,15 +414,18 @@ void Download(CliContext& context, const BackendOptions& backendOptions, const D
 void ChipChecksum(CliContext& context, const BackendOptions& backendOptions, const ChecksumOptions& options) {
     auto log = OpenLog(context, options.log);
     if (!log) return;
+    auto store = OpenStoreFor(context, options.store, false);
+    if (!store) return;
+    production::ProductionRecorder* recorder = (*store)->Recorder();
     std::optional<std::string> sourceSha256;
-    auto session =
-        PrepareSession(context, options.session, false, log->has_value() ? &sourceSha256 : nullptr);
+    auto session = PrepareSession(context, options.session, false,
+                                  log->has_value() || recorder ? &sourceSha256 : nullptr);
     if (!session) return;
     image::Workbench& workbench = session->workbench();
     auto gang = OpenGang(context, backendOptions, false, true);
     if (!gang) return;
     production::RecordKeeper records(
-        *log, FactsFor("checksum", workbench, options.session.source, std::move(sourceSha256)));
+        *log, recorder, FactsFor("checksum", workbench, options.session.source, std::move(sourceSha256)));
     const auto all = gang->Members();
     production::RunGangChecksum(workbench, all, !options.session.source.empty(), records);
 
@@ -407,6 +443,12 @@ void ChipChecksum(CliContext& context, const BackendOptions& backendOptions, con
     for (const auto* member : all)
         if (!member->Outcome().ok) context.exitCode = kExitFailed;
     ReportRecordFailures(context, records);
+}
+
+void AddRecordingOptions(CLI::App& command, StoreOptions& options) {
+    AddStoreOption(command, options.store);
+    command.add_option("--station", options.station,
+                       "The station's name in the store (default: this host's name)");
 }
 
 void AddSessionOptions(CLI::App& command, SessionOptions& options, bool sourceRequired) {
@@ -453,12 +495,13 @@ void AddBurnerLinkCommands(CLI::App& app, CliContext& context) {
     downloadCommand->add_flag("--verify-download", download->verify,
                               "Read the burner's checksums back and compare them with the image");
     downloadCommand->add_option("--log", download->log, "Append one JSON line per burner to FILE");
-    downloadCommand->add_option("--serial-ledger", download->serialLedger,
-                                "Give each burner its own rolling-code start from this ledger file");
+    AddRecordingOptions(*downloadCommand, download->store);
     downloadCommand
         ->add_option("--serial-block", download->serialBlock,
-                     "Rolling codes per burner taken from the ledger")
-        ->check(CLI::PositiveNumber);
+                     "Give each burner its own block of this many rolling codes from the store's series")
+        ->check(CLI::Range(uint32_t{1}, uint32_t{0xFFFFFFFF}));
+    downloadCommand->add_option("--serial-series", download->store.series,
+                                "The series the blocks come from, one per product (default: default)");
     context.OnCommand(downloadCommand,
                       [&context, backend, download] { Download(context, *backend, *download); });
 
@@ -468,6 +511,7 @@ void AddBurnerLinkCommands(CLI::App& app, CliContext& context) {
         "Read the checksums and configuration the burner holds; with --source, compare them with the image");
     AddSessionOptions(*checksumCommand, checksum->session, false);
     checksumCommand->add_option("--log", checksum->log, "Append one JSON line per burner to FILE");
+    AddRecordingOptions(*checksumCommand, checksum->store);
     context.OnCommand(checksumCommand,
                       [&context, backend, checksum] { ChipChecksum(context, *backend, *checksum); });
 }

@@ -13,6 +13,8 @@
 #include "cli/ImageCommands.h"
 #include "cli/OptionCommands.h"
 #include "cli/ProgramPathsCommands.h"
+#include "cli/ServeCommand.h"
+#include "cli/StoreCommands.h"
 
 namespace tovrin::cli {
 
@@ -45,6 +47,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AddBurnerLinkCommands(app, context);
     AddOptionCommands(app, context);
     AddProgramPathsCommands(app, context);
+    AddStoreCommands(app, context);
+    AddServeCommand(app, context);
 
     try {
         app.parse(argc, argv);

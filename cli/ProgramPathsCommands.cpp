@@ -12,6 +12,7 @@
 #include "cli/WorkbenchSession.h"
 #include "image/Workbench.h"
 #include "platform/text/GbkText.h"
+#include "production/store/StoreChoice.h"
 
 namespace tovrin::cli {
 namespace {
@@ -26,9 +27,29 @@ std::string_view State(const fs::path& path) {
     return fs::is_directory(status) ? "folder" : "file";
 }
 
+// The production store as the download commands would choose it now.
+struct StoreUse {
+    std::string shown;
+    std::string state;
+    std::string why;
+};
+std::optional<StoreUse> ChosenStore(const CliContext& context) {
+    namespace store = production::store;
+    auto choice = store::ChooseStore(std::nullopt, context.paths.LastSelectionFile().parent_path());
+    if (!choice) return StoreUse{"-", "unusable", choice.error().message};
+    const bool file = choice->location.engine == store::StoreLocation::Engine::Sqlite;
+    std::string why = "the production store: serial blocks and records (";
+    why += choice->isDefault ? "the default, used with --serial-block when no store is named"
+                             : std::string("named by ") + store::kStoreVariable;
+    why += ")";
+    return StoreUse{file ? choice->location.target : choice->location.display,
+                    file ? std::string(State(choice->location.target)) : std::string("server"), why};
+}
+
 void PrintPaths(CliContext& context, bool json) {
     const catalogue::CatalogueLoad load = catalogue::LoadCatalogue(context.paths);
     const auto uses = context.paths.Uses();
+    const auto store = ChosenStore(context);
     if (json) {
         ordered_json entries = ordered_json::array();
         for (const ProgramPathUse& use : uses)
@@ -36,6 +57,9 @@ void PrintPaths(CliContext& context, bool json) {
                                {"access", use.written ? "write" : "read"},
                                {"state", State(use.path)},
                                {"why", use.what}});
+        if (store)
+            entries.push_back(
+                {{"path", store->shown}, {"access", "write"}, {"state", store->state}, {"why", store->why}});
         ordered_json hidden = ordered_json::array();
         for (const fs::path& path : load.hidden) hidden.push_back(text::FileNameToUtf8(path.string()));
         context.out << ordered_json{{"layout", LayoutName(context.paths.Layout())},
@@ -49,6 +73,8 @@ void PrintPaths(CliContext& context, bool json) {
     for (const ProgramPathUse& use : uses)
         context.out << (use.written ? "write " : "read  ") << use.path.string() << " (" << State(use.path)
                     << ")\n      " << use.what << "\n";
+    if (store)
+        context.out << "write " << store->shown << " (" << store->state << ")\n      " << store->why << "\n";
     for (const fs::path& path : load.hidden)
         context.out << "hidden " << text::FileNameToUtf8(path.string())
                     << "\n      by your file of the same chip name\n";

@@ -36,16 +36,20 @@ function(tovrin_add_library name)
   endif()
 endfunction()
 
-# tovrin_add_test(NAME SOURCES ... DEPS ...): one GoogleTest executable,
-# registered with CTest test by test.
+# tovrin_add_test(NAME SOURCES ... DEPS ... [FIXTURES ...]): one GoogleTest
+# executable, registered with CTest test by test; FIXTURES names the CTest
+# fixtures (a server, say) its tests need started first.
 function(tovrin_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;FIXTURES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE tovrin::build_flags tovrin::test_support
     ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TOVRIN_SAMPLES=${PROJECT_SOURCE_DIR}/samples")
+  set(properties ENVIRONMENT "TOVRIN_SAMPLES=${PROJECT_SOURCE_DIR}/samples")
+  if(ARG_FIXTURES)
+    list(APPEND properties FIXTURES_REQUIRED "${ARG_FIXTURES}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # tovrin_add_qt_test(NAME SOURCES ... DEPS ...): one Qt Test executable, run

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -99,22 +101,60 @@ std::string UserName() {
 }
 
 Result<AuditLog> AuditLog::Open(const std::filesystem::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
-    if (!fd) return Error{"cannot open the log " + path.string() + ": " + std::strerror(errno)};
+    // Non-blocking, so that a FIFO with no reader is refused at once instead
+    // of holding the command before anything is sent.
+    UniqueFd fd(
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+    if (!fd) {
+        if (errno == ENXIO)
+            return Error{"cannot open the log " + path.string() + ": it is a FIFO with no reader"};
+        return Error{"cannot open the log " + path.string() + ": " + std::strerror(errno)};
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0)
+        return Error{"cannot open the log " + path.string() + ": " + std::strerror(errno)};
+    // Only a regular file can take back a line cut short.
+    if (!S_ISREG(status.st_mode))
+        return Error{"cannot open the log " + path.string() + ": it is not a regular file"};
     return AuditLog(path, std::move(fd));
 }
 
 Status AuditLog::Append(const AuditRecord& record) const {
     const std::string line = AuditLine(record);
-    ssize_t written;
+    // The lock keeps other writers out between the end we note and the end
+    // of our line, so a line cut short can be taken back whole.
+    int locked;
     do {
-        written = ::write(fd_.get(), line.data(), line.size());
-    } while (written < 0 && errno == EINTR);
-    if (written < 0) return Error{"cannot append to the log " + path_.string() + ": " + std::strerror(errno)};
-    // A second write could interleave with another process's line, so a
-    // short write is reported rather than completed.
-    if (static_cast<std::size_t>(written) != line.size())
-        return Error{"the log " + path_.string() + " took only part of a record (disk full?)"};
+        locked = ::flock(fd_.get(), LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) return Error{"cannot lock the log " + path_.string() + ": " + std::strerror(errno)};
+    struct stat status {};
+    const bool sized = ::fstat(fd_.get(), &status) == 0;
+    std::size_t done = 0;
+    int failure = 0;
+    while (done < line.size()) {
+        const ssize_t written = ::write(fd_.get(), line.data() + done, line.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            failure = written < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    std::string outcome;
+    if (failure != 0) {
+        outcome = "cannot append to the log " + path_.string() + ": " + std::strerror(failure);
+        // A part of a line would glue the next good record to it and lose
+        // both to a JSON Lines reader: cut the file back to where it began.
+        if (done > 0) {
+            if (sized && ::ftruncate(fd_.get(), status.st_size) == 0)
+                outcome += " (the part written was taken back)";
+            else
+                outcome += " (a part of the record stays in the log)";
+        }
+    }
+    ::flock(fd_.get(), LOCK_UN);
+    if (!outcome.empty()) return Error{outcome};
     return Status::Ok();
 }
 

@@ -23,16 +23,20 @@ GangRunResult Stopped(GangStop stop, std::string reason) {
 
 }  // namespace
 
-RecordKeeper::RecordKeeper(const std::optional<AuditLog>& log, OperationFacts facts)
-    : log_(log), facts_(std::move(facts)) {}
+RecordKeeper::RecordKeeper(const std::optional<AuditLog>& log, ProductionRecorder* store,
+                           OperationFacts facts)
+    : log_(log), store_(store), facts_(std::move(facts)) {}
 
 void RecordKeeper::Keep(const GangMember& member, std::span<const uint8_t> image,
                         const std::optional<SerialBlock>& block) {
-    if (!log_) return;
-    Status appended = log_->Append(MakeAuditRecord(facts_, member, image, block));
-    if (appended) return;
+    if (!log_ && !store_) return;
+    const AuditRecord record = MakeAuditRecord(facts_, member, image, block);
+    std::vector<Status> written;
+    if (log_) written.push_back(log_->Append(record));
+    if (store_) written.push_back(store_->Record(record, block));
     std::lock_guard lock(mutex_);
-    failures_.push_back("[" + member.Selector() + "] " + appended.error().message);
+    for (const Status& status : written)
+        if (!status) failures_.push_back("[" + member.Selector() + "] " + status.error().message);
 }
 
 std::vector<std::string> RecordKeeper::Failures() const {
@@ -93,7 +97,7 @@ GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember*
 
     std::vector<std::optional<SerialBlock>> blocks(present.size());
     std::vector<burner::DownloadJob> jobs(present.size(), *prepared.job);
-    if (!options.serialLedger.empty()) {
+    if (options.serials && options.serialBlock > 0) {
         const image::DecodedHeader h = image::DecodeHeader(workbench.WorkingHeader());
         if (!h.rollingCode)
             return Stopped(GangStop::RollingCodeOff,
@@ -101,9 +105,8 @@ GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember*
         std::vector<SerialBlockRequest> requests;
         for (const GangMember* member : present)
             requests.push_back({member->Selector(), member->Outcome().burnerId});
-        auto drawn =
-            DrawSerialBlocks(options.serialLedger, requests, options.serialBlock, h.step, h.initialValue);
-        if (!drawn) return Stopped(GangStop::LedgerFailed, drawn.error().message);
+        auto drawn = options.serials->DrawBlocks(requests, options.serialBlock, h.step, h.initialValue);
+        if (!drawn) return Stopped(GangStop::StoreFailed, drawn.error().message + "; nothing was sent");
         for (std::size_t i = 0; i < present.size(); ++i) {
             blocks[i] = (*drawn)[i];
             // Only the image differs; the patterns stay shared.

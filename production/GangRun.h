@@ -11,7 +11,7 @@
 #include "production/AuditLog.h"
 #include "production/GangMember.h"
 #include "production/OperationRecord.h"
-#include "production/SerialLedger.h"
+#include "production/SerialBlocks.h"
 
 namespace tovrin::image {
 class Workbench;
@@ -19,12 +19,12 @@ class Workbench;
 
 namespace tovrin::production {
 
-// Appends one audit record per member; a record that cannot be written is
-// kept as a failure for the caller to report. Members call it from their
-// own threads.
+// Keeps one record per member, in the audit log and in the production
+// store, whichever are given; a record that cannot be written is kept as a
+// failure for the caller to report. Members call it from their own threads.
 class RecordKeeper {
 public:
-    RecordKeeper(const std::optional<AuditLog>& log, OperationFacts facts);
+    RecordKeeper(const std::optional<AuditLog>& log, ProductionRecorder* store, OperationFacts facts);
 
     void Keep(const GangMember& member, std::span<const uint8_t> image,
               const std::optional<SerialBlock>& block);
@@ -33,6 +33,7 @@ public:
 
 private:
     const std::optional<AuditLog>& log_;
+    ProductionRecorder* store_;
     OperationFacts facts_;
     mutable std::mutex mutex_;
     std::vector<std::string> failures_;
@@ -40,9 +41,9 @@ private:
 
 struct GangDownloadOptions {
     bool verify = false;  // read the checksums back and compare them with each burner's image
-    // With a ledger, each burner gets its own block of serialBlock rolling
-    // codes, its image starting at the block's first.
-    std::string serialLedger;
+    // With a store and a block size, each burner gets its own block of
+    // serialBlock rolling codes, its image starting at the block's first.
+    ProductionRecorder* serials = nullptr;
     uint32_t serialBlock = 0;
 };
 
@@ -52,8 +53,8 @@ enum class GangStop {
     NoChip,          // no chip definition is selected
     Declined,        // a question was answered No
     SaveFailed,      // the project file could not be written
-    RollingCodeOff,  // a ledger was given while the rolling code is disabled
-    LedgerFailed,    // the ledger could not hand out the blocks
+    RollingCodeOff,  // serial blocks were asked for while the rolling code is disabled
+    StoreFailed,     // the store could not hand out the blocks
 };
 
 struct GangRunResult {

@@ -6,7 +6,7 @@
 
 #include "production/AuditLog.h"
 #include "production/GangMember.h"
-#include "production/SerialLedger.h"
+#include "production/SerialBlocks.h"
 
 namespace tovrin::production {
 

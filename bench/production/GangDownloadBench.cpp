@@ -4,7 +4,9 @@
 // line engineer runs them: tovrin-cli against tovrin-burnersim daemons
 // pacing 1 ms a report. The gang's wall time should stay within 1.1 times
 // the single download's; each added burner costs its thread, transport and
-// link; the image is shared unless a serial ledger gives each its own.
+// link; the image is shared unless serial blocks give each its own.
+// A second benchmark times the same gang with and without a production
+// store (SQLite) drawing a block per burner and recording each.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -165,5 +167,61 @@ void BM_GangOfEightBesideOneBurner(benchmark::State& state) {
     state.counters["kib_per_added_burner"] = static_cast<double>(gangRss - singleRss) / (kGangSize - 1);
 }
 BENCHMARK(BM_GangOfEightBesideOneBurner)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+
+// What the store adds to a gang download: the same eight burners with
+// their own images either way (rolling code on), with and without the
+// draw, the block states and one record per burner.
+void BM_GangWithAndWithoutAStore(benchmark::State& state) {
+    const std::filesystem::path binaries = tovrin::ExecutableDirectory();
+    Daemons daemons(binaries, kGangSize);
+    if (!daemons.Ready()) {
+        state.SkipWithError("the simulator daemons did not start");
+        return;
+    }
+    const auto store =
+        std::filesystem::temp_directory_path() / ("tovrin-gang-store-" + std::to_string(::getpid()));
+    const auto download = [&](bool withStore) {
+        std::vector<std::string> arguments = {"--program-dir",
+                                              binaries.string(),
+                                              "--burner",
+                                              daemons.Selector(kGangSize),
+                                              "download",
+                                              "--source",
+                                              (binaries / "demo.hex").string(),
+                                              "--yes",
+                                              "--rolling-code",
+                                              "1",
+                                              "--initial",
+                                              "00001000",
+                                              "--step",
+                                              "00000001"};
+        if (withStore)
+            for (const char* word : {"--serial-block", "1000", "--store"}) arguments.push_back(word);
+        if (withStore) arguments.push_back(store.string());
+        return Run(binaries / "tovrin-cli", arguments);
+    };
+    std::vector<double> plain, stored;
+    bool storeFirst = false;
+    for (auto _ : state) {
+        Finished without, with;
+        if (storeFirst) with = download(true);
+        without = download(false);
+        if (!storeFirst) with = download(true);
+        storeFirst = !storeFirst;
+        if (without.status != 0 || with.status != 0) {
+            state.SkipWithError("a download failed");
+            break;
+        }
+        plain.push_back(without.seconds);
+        stored.push_back(with.seconds);
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(store.string() + suffix);
+    if (plain.empty()) return;
+    const double plainMedian = Median(plain), storedMedian = Median(stored);
+    state.counters["without_store_ms"] = 1e3 * plainMedian;
+    state.counters["with_store_ms"] = 1e3 * storedMedian;
+    state.counters["store_share_percent"] = 100.0 * (storedMedian - plainMedian) / plainMedian;
+}
+BENCHMARK(BM_GangWithAndWithoutAStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 }  // namespace

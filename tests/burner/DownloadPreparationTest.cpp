@@ -189,7 +189,7 @@ TEST(NoChipTest, DownloadWithoutAChipIsRefusedBeforeAnything) {
     bool hookRan = false;
     const PreparedDownload prepared = PrepareDownload(bench, asker, [&] { hookRan = true; });
     EXPECT_EQ(prepared.result, Preparation::NoChip);
-    EXPECT_EQ(prepared.reason, "no chip definition is selected; nothing was sent");
+    EXPECT_EQ(prepared.reason, "no chip is selected: the Device folder holds no readable chip definition; nothing was sent");
     EXPECT_FALSE(prepared.job);
     EXPECT_FALSE(hookRan);
     EXPECT_TRUE(asker.questions.empty());

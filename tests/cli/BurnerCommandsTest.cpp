@@ -165,7 +165,9 @@ TEST(CliDownload, NoChipSelectedIsRefusedBeforeAnythingIsSent) {
     ProcessResult run = RunCli(dir.path(), {"--burner", "sim", "--sim-log", requests.string(), "download",
                                             "--source", source.string(), "--yes"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.standardError, "tovrin-cli: no chip definition is selected; nothing was sent\n");
+    EXPECT_EQ(run.standardError,
+              "tovrin-cli: no chip is selected: the Device folder holds no readable chip definition; nothing "
+              "was sent\n");
     EXPECT_FALSE(std::filesystem::exists(requests) && !ReadAll(requests).empty());
 }
 

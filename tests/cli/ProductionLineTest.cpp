@@ -7,6 +7,7 @@
 
 #include "production/SourceDigest.h"
 #include "tests/cli/CliRunner.h"
+#include "tests/cli/SimulatorDaemon.h"
 #include "tests/support/BackgroundProcess.h"
 
 namespace tovrin::testing {
@@ -23,18 +24,6 @@ std::vector<json> LogLines(const std::filesystem::path& path) {
     for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
     return lines;
 }
-
-// A simulator daemon on a socket in dir, with extra switches.
-struct Daemon {
-    Daemon(const TempDirectory& dir, const std::string& name, std::vector<std::string> switches)
-        : socket(dir / (name + ".sock")), process(BinaryDirectory() / "tovrin-burnersim", [&] {
-              switches.insert(switches.begin(), {"--socket", socket.string()});
-              return switches;
-          }()) {}
-    std::string Selector() const { return "sim:" + socket.string(); }
-    std::filesystem::path socket;
-    BackgroundProcess process;
-};
 
 TEST(ProductionLine, AGangKeepsGoingPastARefusingBurnerAndLogsEveryBurner) {
     TempDirectory dir;
@@ -180,22 +169,30 @@ TEST(ProductionLine, BurnersWithNoneAttachedIsAnEmptyList) {
     EXPECT_EQ(json::parse(run.standardOutput), json::parse(R"({"burners":[]})"));
 }
 
-TEST(ProductionLine, NothingIsSentWhenTheLogOrTheLedgerRefuses) {
+TEST(ProductionLine, NothingIsSentWhenTheLogOrTheStoreRefuses) {
     TempDirectory dir;
     const auto requests = dir / "requests.log";
     const std::string source = (BuiltSamples() / "demo.hex").string();
+    const std::string store = (dir / "line.db").string();
+    const std::string notAStore = dir.Write("notes.txt", std::string(2048, 'n')).string();
     struct Case {
         std::vector<std::string> extra;
         const char* error;
     };
     const Case cases[] = {
         {{"--log", (dir / "missing" / "log.jsonl").string()}, "cannot open the log"},
-        {{"--rolling-code", "0", "--serial-ledger", (dir / "ledger.json").string(), "--serial-block", "10"},
-         "rolling code is disabled"},
-        {{"--serial-ledger", (dir / "ledger.json").string(), "--serial-block", "10"}, "step of 0"},
-        {{"--rolling-code", "1", "--initial", "FFFFFFFF", "--step", "00000001", "--serial-ledger",
-          (dir / "ledger.json").string(), "--serial-block", "2"},
+        {{"--rolling-code", "0", "--store", store, "--serial-block", "10"}, "rolling code is disabled"},
+        {{"--store", store, "--serial-block", "10"}, "step of 0"},
+        {{"--rolling-code", "1", "--initial", "FFFFFFFF", "--step", "00000001", "--store", store,
+          "--serial-block", "2"},
          "32-bit end"},
+        {{"--store", notAStore, "--serial-block", "2"}, "file is not a database; nothing was sent"},
+        {{"--store", (dir / "missing" / "line.db").string()},
+         "unable to open database file; nothing was sent"},
+        {{"--store", store, "--serial-block", "2", "--serial-series", "a b"}, "only letters"},
+        {{"--store", store, "--serial-block", "0"}, "not in range 1 to 4294967295"},
+        {{"--store", "postgresql:///nowhere?host=" + dir.path().string() + "&user=tovrin&password=s3cret"},
+         "postgresql:///nowhere?host="},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"--burner", "sim",      "--sim-log", requests.string(),
@@ -205,6 +202,7 @@ TEST(ProductionLine, NothingIsSentWhenTheLogOrTheLedgerRefuses) {
         ProcessResult run = RunCli(BuiltSamples(), arguments);
         EXPECT_NE(run.exitCode, 0) << c.error;
         EXPECT_THAT(run.standardError, HasSubstr(c.error));
+        EXPECT_THAT(run.standardError, Not(HasSubstr("s3cret")));
         // At most the two identification requests, never a packet.
         const auto logged = std::filesystem::exists(requests) ? ReadAll(requests) : std::vector<uint8_t>{};
         EXPECT_LE(std::count(logged.begin(), logged.end(), '\n'), 2) << c.error;

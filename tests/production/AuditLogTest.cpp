@@ -1,5 +1,7 @@
 #include "production/AuditLog.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <sstream>
 
 #include "production/SourceDigest.h"
@@ -98,17 +101,56 @@ TEST(AuditLog, AbsentFactsAreNullAndVerifiedOnlyWhenAsked) {
     EXPECT_FALSE(j.contains("serialBlock"));
 }
 
-TEST(AuditLog, FailsAtOpenOrWriteWithTheReason) {
+TEST(AuditLog, LogsThatCannotTakeWholeLinesAreRefusedAtOnce) {
     TempDirectory dir;
-    auto missing = AuditLog::Open(dir / "no-such-dir" / "log.jsonl");
-    ASSERT_FALSE(missing);
-    EXPECT_THAT(missing.error().message, ::testing::HasSubstr("No such file or directory"));
+    const auto fifo = dir / "log.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::filesystem::path path;
+        std::string_view says;
+    };
+    const Case cases[] = {
+        {dir / "no-such-dir" / "log.jsonl", "No such file or directory"},
+        {fifo, "a FIFO with no reader"},
+        {"/dev/full", "not a regular file"},
+        {dir.path(), "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        auto log = AuditLog::Open(c.path);
+        ASSERT_FALSE(log) << c.path;
+        EXPECT_THAT(log.error().message, ::testing::HasSubstr(c.says));
+    }
+}
 
-    auto full = AuditLog::Open("/dev/full");
-    ASSERT_TRUE(full);
-    Status appended = full->Append(SampleRecord());
-    ASSERT_FALSE(appended);
-    EXPECT_THAT(appended.error().message, ::testing::HasSubstr("No space left on device"));
+// A disk that fills mid-line: the part written is taken back, and the next
+// record that fits is a line of its own.
+TEST(AuditLog, AShortWriteLeavesNoHalfLine) {
+    TempDirectory dir;
+    const auto path = dir / "log.jsonl";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto log = AuditLog::Open(path);
+        if (!log || !log->Append(SampleRecord())) ::_exit(2);
+        const auto size = std::filesystem::file_size(path);
+        // The file may grow by 100 bytes more: less than a record.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = size + 100;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const Status cut = log->Append(SampleRecord());
+        if (cut || cut.error().message.find("taken back") == std::string::npos) ::_exit(3);
+        if (std::filesystem::file_size(path) != size) ::_exit(4);
+        limit.rlim_cur = RLIM_INFINITY;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(log->Append(SampleRecord()) ? 0 : 5);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Lines(path).size(), 2u);  // throws on a glued line
 }
 
 // Two processes append long records at once: every line is whole JSON.

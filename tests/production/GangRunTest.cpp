@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <mutex>
 #include <memory>
 
 #include "burner/RecordingEvents.h"
@@ -70,7 +71,7 @@ protected:
     catalogue::DeviceCatalogue catalogue_;
     image::Workbench bench_{dir_.path(), catalogue_};
     std::optional<AuditLog> noLog_;
-    RecordKeeper records_{noLog_, OperationFacts{"download", "VB27C12", std::nullopt, std::nullopt}};
+    RecordKeeper records_{noLog_, nullptr, OperationFacts{"download", "VB27C12", std::nullopt, std::nullopt}};
 };
 
 // The image a burner gets is the one the Workbench would build with that
@@ -84,7 +85,36 @@ TEST_F(GangRunTest, EachBurnersImageIsTheWorkbenchsWithItsOwnStart) {
     EXPECT_EQ(image, bench_.ProgrammingImage());
 }
 
-TEST_F(GangRunTest, AGangWithALedgerGivesEachBurnerItsBlockAndLeavesTheWorkbench) {
+// Hands out consecutive blocks and keeps what the run records, as the
+// production store would.
+class CountingRecorder : public ProductionRecorder {
+public:
+    Result<std::vector<SerialBlock>> DrawBlocks(const std::vector<SerialBlockRequest>& requests, uint32_t count,
+                                                uint32_t step, uint32_t initial) override {
+        std::vector<SerialBlock> blocks;
+        if (!next) next = initial;
+        for (const SerialBlockRequest& request : requests) {
+            blocks.push_back({++lastId, "default", request.burner, request.burnerId, *next, count, step, "now"});
+            *next += count * step;
+        }
+        return blocks;
+    }
+    Status Record(const AuditRecord& record, const std::optional<SerialBlock>& block) override {
+        std::lock_guard lock(mutex);
+        recorded.emplace_back(record, block);
+        return Status::Ok();
+    }
+    std::string Name() const override { return "counting"; }
+
+    std::optional<uint32_t> next;
+    int64_t lastId = 0;
+    std::mutex mutex;
+    std::vector<std::pair<AuditRecord, std::optional<SerialBlock>>> recorded;
+};
+
+TEST_F(GangRunTest, AGangWithAStoreGivesEachBurnerItsBlockAndLeavesTheWorkbench) {
+    CountingRecorder store;
+    RecordKeeper records{noLog_, &store, OperationFacts{"download", "VB27C12", std::nullopt, std::nullopt}};
     std::deque<Burner> burners;
     burners.emplace_back("sim:a", 0xA);
     burners.emplace_back("sim:b", 0xB);
@@ -93,7 +123,7 @@ TEST_F(GangRunTest, AGangWithALedgerGivesEachBurnerItsBlockAndLeavesTheWorkbench
     const std::string initial = bench_.Controls().initialValue.Text();
     YesToAll asker;
     const GangRunResult run =
-        RunGangDownload(bench_, members, asker, {true, (dir_ / "ledger.json").string(), 10}, records_);
+        RunGangDownload(bench_, members, asker, {true, &store, 10}, records);
     EXPECT_EQ(run.stop, GangStop::None) << run.reason;
     EXPECT_EQ(asker.asked, 1);  // the save question, once for the gang
     uint32_t expectedStart = 0x100;
@@ -106,6 +136,15 @@ TEST_F(GangRunTest, AGangWithALedgerGivesEachBurnerItsBlockAndLeavesTheWorkbench
     }
     EXPECT_EQ(bench_.ProgrammingImage(), before);
     EXPECT_EQ(bench_.Controls().initialValue.Text(), initial);
+    // Each burner's record carries its own block, for the store to issue.
+    ASSERT_EQ(store.recorded.size(), 2u);
+    for (const auto& [record, block] : store.recorded) {
+        ASSERT_TRUE(block);
+        EXPECT_TRUE(record.ok);
+        EXPECT_EQ(record.serialBlock->start, block->start);
+        EXPECT_EQ(record.burner, block->burner);
+    }
+    EXPECT_TRUE(records.Failures().empty());
 }
 
 TEST_F(GangRunTest, OneBurnerUnderTwoSelectorsIsRefusedTheOthersGoOn) {

@@ -1,0 +1,245 @@
+// The line view's answers with 1,000,000 operations (and as many serial
+// blocks) in the store, on SQLite and PostgreSQL in the same run: each
+// request the screen makes, timed over HTTP on loopback, with its 95th
+// percentile; and the whole page's requests one after another.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "production/lineview/LineServer.h"
+#include "production/store/ProductionStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace store = tovrin::production::store;
+namespace lineview = tovrin::production::lineview;
+using tovrin::Status;
+
+constexpr int64_t kOperations = 1'000'000;
+constexpr int kHoursOfHistory = 30 * 24;
+
+const fs::path& Scratch() {
+    static const fs::path folder = [] {
+        fs::path path = fs::temp_directory_path() / ("tovrin-lineview-bench-" + std::to_string(::getpid()));
+        fs::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+void StopServer() {
+    const std::string command = std::string("'") + TOVRIN_POSTGRES_SERVER_SCRIPT + "' stop '" +
+                                (Scratch() / "postgres").string() + "' >/dev/null 2>&1";
+    (void)std::system(command.c_str());
+    fs::remove_all(Scratch());
+}
+
+std::optional<std::string> PostgresUri() {
+    const fs::path state = Scratch() / "postgres";
+    const std::string command =
+        std::string("'") + TOVRIN_POSTGRES_SERVER_SCRIPT + "' start '" + state.string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return std::nullopt;
+    std::atexit(StopServer);
+    std::ifstream in(state / "uri");
+    std::string line;
+    if (!std::getline(in, line)) return std::nullopt;
+    return line;
+}
+
+std::string Hour(std::time_t at) {
+    std::tm utc{};
+    gmtime_r(&at, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H", &utc);
+    return text;
+}
+
+// A month of a line of eight stations, written in bulk by SQL both engines take.
+std::optional<std::string> Fill(store::ProductionStore& productionStore) {
+    store::SqlDatabase& db = productionStore.Database();
+    auto run = [&](const std::string& sql,
+                   const store::SqlParams& params = {}) -> std::optional<std::string> {
+        auto done = db.Query(sql, params);
+        if (!done) return done.error().message;
+        return std::nullopt;
+    };
+    if (auto failed = run("CREATE TABLE bench_hours (h BIGINT PRIMARY KEY, prefix TEXT NOT NULL)"))
+        return failed;
+    if (Status began = db.BeginWrite(); !began) return began.error().message;
+    const std::time_t now = std::time(nullptr);
+    for (int h = 0; h < kHoursOfHistory; ++h)
+        if (auto failed = run("INSERT INTO bench_hours (h, prefix) VALUES ($1, $2)",
+                              {int64_t{h}, Hour(now - (kHoursOfHistory - 1 - h) * 3600)}))
+            return failed;
+    if (Status committed = db.Commit(); !committed) return committed.error().message;
+    const std::string count = std::to_string(kOperations);
+    const std::string numbers =
+        "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + count + ")";
+    const std::string time =
+        "(SELECT prefix FROM bench_hours WHERE h = (n.i - 1) * " + std::to_string(kHoursOfHistory) + " / " +
+        count +
+        ") || ':' || CASE WHEN n.i % 60 < 10 THEN '0' ELSE '' END || CAST(n.i % 60 AS TEXT) || ':00Z'";
+    if (auto failed = run("INSERT INTO serial_series (name, next_start, created) VALUES ('default', " +
+                          std::to_string(4096 + kOperations * 100) + ", '2026-11-01T00:00:00Z')"))
+        return failed;
+    if (auto failed = run(
+            numbers +
+            " INSERT INTO serial_blocks (id, series, start_code, code_count, step, state, station, burner, "
+            "burner_id,"
+            " drawn, used, reason, changed) SELECT n.i, 'default', 4096 + (n.i - 1) * 100, 100, 1,"
+            " CASE WHEN n.i % 17 = 0 THEN 'void' WHEN n.i % 5 = 0 THEN 'closed' ELSE 'issued' END,"
+            " 'station-' || CAST(n.i % 8 AS TEXT), 'sim:/run/burner' || CAST(n.i % 4 AS TEXT), n.i % 4, " +
+            time + ", CASE WHEN n.i % 17 <> 0 AND n.i % 5 = 0 THEN 60 ELSE NULL END, '', " + time +
+            " FROM n"))
+        return failed;
+    if (auto failed =
+            run(numbers +
+                " INSERT INTO operations (id, recorded, station, host, user_name, version, operation, chip, "
+                "source,"
+                " source_sha256, image_bytes, qvb_checksum, rom_checksum, flags, rolling_start, rolling_step,"
+                " rolling_addresses, burner, burner_id, firmware, outcome, message, packets, resends, ms, "
+                "verified,"
+                " block_id) SELECT n.i, " +
+                time +
+                ", 'station-' || CAST(n.i % 8 AS TEXT), 'host', 'line', 'bench', 'download',"
+                " CASE WHEN n.i % 3 = 0 THEN 'QV2008' ELSE 'QV1004' END, '/srv/images/demo.hex', 'aa', 4096, "
+                "4660,"
+                " 48879, 0, 4096 + (n.i - 1) * 100, 1, '0010,0011', 'sim:/run/burner' || CAST(n.i % 4 AS "
+                "TEXT), n.i % 4,"
+                " 'sim 1.0', CASE WHEN n.i % 17 = 0 THEN 'failed' ELSE 'ok' END, 'download complete', 64, 0, "
+                "800, NULL,"
+                " n.i FROM n"))
+        return failed;
+    return std::nullopt;
+}
+
+struct Engine {
+    std::unique_ptr<lineview::LineServer> server;
+    std::thread serving;
+    std::string why;
+};
+
+Engine& Prepared(bool postgres) {
+    static std::map<bool, Engine> engines;
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    auto found = engines.find(postgres);
+    if (found != engines.end()) return found->second;
+    Engine& engine = engines[postgres];
+    std::string where;
+    if (postgres) {
+        auto uri = PostgresUri();
+        if (!uri) return engine.why = "no PostgreSQL server could be started", engine;
+        where = *uri;
+    } else {
+        // TOVRIN_BENCH_KEEP=FOLDER keeps the SQLite store there, for timing
+        // the page in a browser afterwards (page-load.mjs).
+        const char* keep = std::getenv("TOVRIN_BENCH_KEEP");
+        where = ((keep && *keep ? fs::path(keep) : Scratch()) / "line.db").string();
+        fs::remove(where);
+    }
+    const auto location = *store::ParseStoreLocation(where);
+    {
+        auto opened = store::ProductionStore::Open(location);
+        if (!opened) return engine.why = opened.error().message, engine;
+        const auto started = std::chrono::steady_clock::now();
+        if (auto failed = Fill(*opened)) return engine.why = *failed, engine;
+        // What autovacuum would do after such a load.
+        if (postgres) (void)opened->Database().Query("ANALYZE");
+        std::fprintf(stderr, "%s: %lld operations written in %.1f s\n", postgres ? "postgresql" : "sqlite",
+                     static_cast<long long>(kOperations),
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    }
+    auto server = lineview::LineServer::Create({location, "127.0.0.1", 0, std::nullopt});
+    if (!server) return engine.why = server.error().message, engine;
+    engine.server = std::move(*server);
+    if (Status bound = engine.server->Bind(); !bound) return engine.why = bound.error().message, engine;
+    engine.serving = std::thread([&engine] { engine.server->Run(); });
+    std::atexit([] {
+        for (auto& [postgres, engine] : engines) {
+            if (engine.server) engine.server->Stop();
+            if (engine.serving.joinable()) engine.serving.join();
+        }
+    });
+    return engine;
+}
+
+void Report(benchmark::State& state, std::vector<double>& ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    state.counters["max_ms"] = ms.back();
+}
+
+void Request(benchmark::State& state, bool postgres, const std::vector<std::string>& paths) {
+    Engine& engine = Prepared(postgres);
+    if (!engine.server) {
+        state.SkipWithError(engine.why.c_str());
+        return;
+    }
+    httplib::Client client("127.0.0.1", engine.server->Port());
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        for (const std::string& path : paths) {
+            auto result = client.Get(path.c_str());
+            if (!result || result->status != 200) {
+                state.SkipWithError((path + " failed").c_str());
+                return;
+            }
+        }
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    }
+    Report(state, ms);
+}
+
+const std::vector<std::pair<std::string, std::vector<std::string>>>& Screens() {
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> screens = {
+        {"stations", {"/api/v1/stations"}},
+        {"operations_page", {"/api/v1/operations?limit=100"}},
+        {"operations_deep_page", {"/api/v1/operations?limit=100&before=500000"}},
+        {"operations_station_failed", {"/api/v1/operations?station=station-3&outcome=failed&limit=100"}},
+        {"operations_chip_since", {"/api/v1/operations?chip=QV2008&since=2026-12-01&limit=1000"}},
+        {"series", {"/api/v1/series"}},
+        {"yield_24h", {"/api/v1/yield?hours=24"}},
+        {"trace", {"/api/v1/trace/" + std::string("7A120")}},
+        {"page_complete",
+         {"/", "/line.css", "/uplot.css", "/uplot.js", "/line.js", "/api/v1/stations",
+          "/api/v1/operations?limit=100", "/api/v1/series", "/api/v1/yield?hours=24"}},
+    };
+    return screens;
+}
+
+const int kRegistered = [] {
+    for (bool postgres : {false, true})
+        for (const auto& [name, paths] : Screens())
+            benchmark::RegisterBenchmark(
+                ((postgres ? "Postgres/" : "Sqlite/") + name).c_str(),
+                [postgres, paths = paths](benchmark::State& state) { Request(state, postgres, paths); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(1.0);
+    return 0;
+}();
+
+}  // namespace

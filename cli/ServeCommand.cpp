@@ -1,0 +1,87 @@
+#include "cli/ServeCommand.h"
+
+#include <signal.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "cli/StoreCommands.h"
+#include "production/lineview/LineServer.h"
+#include "production/store/StoreChoice.h"
+
+namespace tovrin::cli {
+namespace {
+
+namespace lineview = production::lineview;
+namespace store = production::store;
+
+struct ServeArguments {
+    std::optional<std::string> store;
+    std::string listen = std::string(lineview::kDefaultHost) + ":" + std::to_string(lineview::kDefaultPort);
+    std::optional<std::string> tokenFile;
+};
+
+void Serve(CliContext& context, const ServeArguments& arguments) {
+    auto listen = lineview::ParseListen(arguments.listen);
+    if (!listen) return context.Fail(kExitUsage, listen.error().message);
+    auto choice = store::ChooseStore(arguments.store, context.paths.LastSelectionFile().parent_path());
+    if (!choice) return context.Fail(kExitUsage, choice.error().message);
+    const store::StoreLocation& location = choice->location;
+    std::error_code error;
+    if (location.engine == store::StoreLocation::Engine::Sqlite &&
+        !std::filesystem::exists(location.target, error))
+        return context.Fail(kExitFailed, "no production store at " + location.display +
+                                             " yet: a download with --serial-block or --store makes one");
+
+    lineview::ServeOptions options{location, listen->first, listen->second, std::nullopt};
+    if (arguments.tokenFile) {
+        auto token = lineview::ReadTokenFile(*arguments.tokenFile);
+        if (!token) return context.Fail(kExitUsage, token.error().message);
+        options.token = std::move(*token);
+    }
+    auto server = lineview::LineServer::Create(std::move(options));
+    if (!server) return context.Fail(kExitFailed, server.error().message);
+    if (Status bound = (*server)->Bind(); !bound) return context.Fail(kExitFailed, bound.error().message);
+
+    // The server's threads inherit this mask, so only sigwait below sees
+    // the signal and the server stops in an orderly way.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    const std::string host =
+        listen->first.find(':') != std::string::npos ? "[" + listen->first + "]" : listen->first;
+    context.out << "the line view of " << location.display << " is at http://" << host << ":"
+                << (*server)->Port() << "/" << (arguments.tokenFile ? " (token required)" : "")
+                << "; Ctrl+C stops it" << std::endl;
+    lineview::LineServer& running = **server;
+    std::thread serving([&running] { running.Run(); });
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    running.Stop();
+    serving.join();
+    pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
+}
+
+}  // namespace
+
+void AddServeCommand(CLI::App& app, CliContext& context) {
+    auto arguments = std::make_shared<ServeArguments>();
+    CLI::App* serve = app.add_subcommand(
+        "serve", "The line at a glance: a live, read-only web page and JSON API over the production store");
+    AddStoreOption(*serve, arguments->store);
+    serve->add_option("--listen", arguments->listen,
+                      "HOST:PORT to listen on (default 127.0.0.1:8470; any other address than loopback "
+                      "needs --token-file)");
+    serve->add_option("--token-file", arguments->tokenFile,
+                      "A file whose first line is the token every request must then carry "
+                      "(Authorization: Bearer TOKEN, or a browser's password)");
+    context.OnCommand(serve, [&context, arguments] { Serve(context, *arguments); });
+}
+
+}  // namespace tovrin::cli

@@ -1,0 +1,344 @@
+#include "cli/StoreCommands.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "cli/TextFormat.h"
+#include "platform/system/FileIo.h"
+#include "platform/text/HexDigits.h"
+
+namespace tovrin::cli {
+namespace {
+
+namespace fs = std::filesystem;
+namespace store = production::store;
+using nlohmann::ordered_json;
+
+// A rolling code as --initial takes it: one to eight hexadecimal digits.
+std::optional<uint32_t> ParseCode(std::string_view text) {
+    if (text.empty() || text.size() > 8) return std::nullopt;
+    uint32_t value = 0;
+    for (char c : text) {
+        const auto digit = text::StrictHexDigit(c);
+        if (!digit) return std::nullopt;
+        value = value << 4 | *digit;
+    }
+    return value;
+}
+
+ordered_json OrNull(const std::optional<uint32_t>& value) {
+    return value ? ordered_json(*value) : ordered_json();
+}
+std::string HexOrDash(const std::optional<uint32_t>& value) {
+    return value ? Hex(*value, 8) : "-";
+}
+
+ordered_json BlockJson(const store::StoredBlock& b) {
+    ordered_json json = {
+        {"id", b.id},         {"series", b.series},
+        {"start", b.start},   {"count", b.count},
+        {"step", b.step},     {"last", b.Last()},
+        {"state", b.state},   {"station", b.station},
+        {"burner", b.burner}, {"burnerId", b.burnerId ? ordered_json(Hex(*b.burnerId, 8)) : ordered_json()},
+        {"time", b.time}};
+    json["used"] = OrNull(b.used);
+    json["reason"] = b.reason;
+    return json;
+}
+
+ordered_json OperationJson(const store::StoredOperation& op) {
+    // The audit log's own keys, so jq recipes written for the log work here.
+    ordered_json json = ordered_json::parse(production::AuditLine(op.record));
+    json["station"] = op.station;
+    json["blockId"] = op.blockId ? ordered_json(*op.blockId) : ordered_json();
+    return json;
+}
+
+void PrintBlocks(CliContext& context, const std::vector<store::StoredBlock>& blocks) {
+    context.out << PadRight("id", 7) << PadRight("series", 14) << PadRight("start", 10)
+                << PadRight("last", 10) << PadRight("count", 9) << PadRight("step", 10)
+                << PadRight("state", 10) << PadRight("station", 16) << PadRight("burner", 24)
+                << PadRight("burnerId", 10) << "time\n";
+    for (const auto& b : blocks) {
+        context.out << PadRight(std::to_string(b.id), 7) << PadRight(Escaped(b.series), 14)
+                    << PadRight(Hex(b.start, 8), 10) << PadRight(Hex(b.Last(), 8), 10)
+                    << PadRight(std::to_string(b.count), 9) << PadRight(Hex(b.step, 8), 10)
+                    << PadRight(b.state, 10) << PadRight(Escaped(b.station), 16)
+                    << PadRight(Escaped(b.burner), 24) << PadRight(HexOrDash(b.burnerId), 10) << b.time;
+        if (b.used) context.out << "  used " << *b.used;
+        if (!b.reason.empty()) context.out << "  " << Escaped(b.reason);
+        context.out << "\n";
+    }
+}
+
+void PrintOperation(CliContext& context, const store::StoredOperation& op) {
+    const auto& r = op.record;
+    context.out << r.time << "  " << PadRight(Escaped(op.station), 16) << PadRight(r.operation, 9)
+                << PadRight(r.ok ? "ok" : "FAILED", 7) << PadRight(Escaped(r.burner), 24)
+                << PadRight(HexOrDash(r.burnerId), 10) << PadRight(EscapedGbk(r.chip), 12)
+                << (r.qvbChecksum ? Hex(*r.qvbChecksum, 4) : std::string("-")) << "  " << Escaped(r.message)
+                << "\n";
+}
+
+void ListSerials(CliContext& context, const std::optional<std::string>& storeOption,
+                 const std::optional<std::string>& series, bool json) {
+    auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadOnly);
+    if (!opened) return;
+    auto blocks = opened->Blocks(series);
+    if (!blocks) return context.Fail(kExitFailed, blocks.error().message);
+    if (json) {
+        ordered_json list = ordered_json::array();
+        for (const auto& b : *blocks) list.push_back(BlockJson(b));
+        context.out << list.dump(2) << "\n";
+        return;
+    }
+    PrintBlocks(context, *blocks);
+}
+
+void CheckSerials(CliContext& context, const std::optional<std::string>& storeOption) {
+    auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadOnly);
+    if (!opened) return;
+    auto overlaps = opened->Overlaps();
+    if (!overlaps) return context.Fail(kExitFailed, overlaps.error().message);
+    auto blocks = opened->Blocks(std::nullopt);
+    if (!blocks) return context.Fail(kExitFailed, blocks.error().message);
+    if (overlaps->empty()) {
+        context.out << blocks->size() << " blocks in " << opened->Display()
+                    << ": no two of one series overlap\n";
+        return;
+    }
+    for (const auto& o : *overlaps)
+        context.out << "series " << Escaped(o.series) << ": block " << o.second << " overlaps block "
+                    << o.first << "\n";
+    context.Fail(kExitFailed,
+                 std::to_string(overlaps->size()) + " overlapping blocks in " + opened->Display());
+}
+
+void CloseSerialBlock(CliContext& context, const std::optional<std::string>& storeOption, int64_t id,
+                      uint32_t used, const std::string& reason) {
+    auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadWrite);
+    if (!opened) return;
+    if (Status closed = opened->CloseBlock(id, used, reason); !closed)
+        return context.Fail(kExitFailed, closed.error().message);
+    context.out << "block " << id << " closed with " << used << " codes used\n";
+}
+
+void ImportLedger(CliContext& context, const std::optional<std::string>& storeOption, const std::string& file,
+                  const std::string& series, const std::string& station) {
+    auto bytes = ReadFileBytes(file, store::kMaxLedgerImportBytes);
+    if (!bytes) return context.Fail(kExitFailed, CannotReadText(file, bytes.error()));
+    const std::string text(bytes->begin(), bytes->end());
+    auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadWrite);
+    if (!opened) return;
+    auto imported = opened->ImportLedger(text, series, station);
+    if (!imported) return context.Fail(kExitFailed, file + ": " + imported.error().message);
+    context.out << *imported << " blocks imported into series " << series << " of " << opened->Display()
+                << "\n";
+}
+
+void TraceCode(CliContext& context, const std::optional<std::string>& storeOption,
+               const std::string& codeText, const std::optional<std::string>& series, bool json) {
+    const auto code = ParseCode(codeText);
+    if (!code)
+        return context.Fail(kExitUsage,
+                            "trace: \"" + Escaped(codeText) + "\" is not 1 to 8 hexadecimal digits");
+    auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadOnly);
+    if (!opened) return;
+    auto trace = opened->TraceCode(*code, series);
+    if (!trace) return context.Fail(kExitFailed, trace.error().message);
+    if (!*trace)
+        return context.Fail(kExitFailed, "no serial block" +
+                                             (series ? " of series " + Escaped(*series) : "") +
+                                             " holds the rolling code " + Hex(*code, 8));
+    const store::Trace& t = **trace;
+    if (json) {
+        ordered_json result = {{"code", *code}, {"block", BlockJson(t.block)}};
+        result["operation"] = t.operation ? OperationJson(*t.operation) : ordered_json();
+        context.out << result.dump(2) << "\n";
+        return;
+    }
+    context.out << "code " << Hex(*code, 8) << " is in block " << t.block.id << " of series "
+                << Escaped(t.block.series) << " (" << Hex(t.block.start, 8) << " to "
+                << Hex(t.block.Last(), 8) << ", step " << Hex(t.block.step, 8) << ", " << t.block.state
+                << ")\n";
+    if (!t.operation) {
+        context.out << "no operation is recorded for the block; drawn by " << Escaped(t.block.station)
+                    << " for " << Escaped(t.block.burner) << " at " << t.block.time << "\n";
+        return;
+    }
+    const auto& r = t.operation->record;
+    context.out << "station  " << Escaped(t.operation->station) << "\n"
+                << "burner   " << Escaped(r.burner) << " (identity " << HexOrDash(r.burnerId) << ")\n"
+                << "time     " << r.time << "\n"
+                << "source   " << Escaped(r.source.value_or("-")) << "  sha256 "
+                << r.sourceSha256.value_or("-") << "\n"
+                << "image    qvb " << (r.qvbChecksum ? Hex(*r.qvbChecksum, 4) : "-") << "  rom "
+                << (r.romChecksum ? Hex(*r.romChecksum, 4) : "-") << "\n"
+                << "outcome  " << (r.ok ? "ok" : "failed") << ": " << Escaped(r.message) << "\n";
+}
+
+void ShowHistory(CliContext& context, const std::optional<std::string>& storeOption,
+                 const store::HistoryQuery& query, bool json) {
+    auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadOnly);
+    if (!opened) return;
+    auto operations = opened->Operations(query);
+    if (!operations) return context.Fail(kExitFailed, operations.error().message);
+    auto yields = opened->Yields(query.since);
+    if (!yields) return context.Fail(kExitFailed, yields.error().message);
+    if (json) {
+        ordered_json ops = ordered_json::array(), stations = ordered_json::array();
+        for (const auto& op : *operations) ops.push_back(OperationJson(op));
+        for (const auto& y : *yields)
+            if (!query.station || y.station == *query.station)
+                stations.push_back({{"station", y.station}, {"ok", y.ok}, {"failed", y.failed}});
+        context.out << ordered_json{{"stations", stations}, {"operations", ops}}.dump(2) << "\n";
+        return;
+    }
+    context.out << PadRight("station", 20) << PadRight("ok", 8) << PadRight("failed", 8) << "yield\n";
+    for (const auto& y : *yields) {
+        if (query.station && y.station != *query.station) continue;
+        char yield[16];
+        std::snprintf(yield, sizeof yield, "%.1f%%",
+                      100.0 * static_cast<double>(y.ok) / static_cast<double>(y.ok + y.failed));
+        context.out << PadRight(Escaped(y.station), 20) << PadRight(std::to_string(y.ok), 8)
+                    << PadRight(std::to_string(y.failed), 8) << yield << "\n";
+    }
+    context.out << "\n";
+    for (const auto& op : *operations) PrintOperation(context, op);
+}
+
+void ExportStore(CliContext& context, const std::optional<std::string>& storeOption) {
+    auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadOnly);
+    if (!opened) return;
+    Status exported = opened->ForEachOperation([&](const store::StoredOperation& op) {
+        context.out << OperationJson(op).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                    << "\n";
+    });
+    if (!exported) context.Fail(kExitFailed, exported.error().message);
+}
+
+}  // namespace
+
+void AddStoreOption(CLI::App& command, std::optional<std::string>& store) {
+    command.add_option("--store", store,
+                       "The production store: an SQLite file (PATH or sqlite:PATH) or a postgresql:// URI "
+                       "(default: TOVRIN_STORE, else production.db in the state folder; see `paths`)");
+}
+
+bool StoreNamed(const std::optional<std::string>& option) {
+    const char* named = std::getenv(store::kStoreVariable);
+    return option || (named && *named);
+}
+
+std::optional<store::ProductionStore> OpenChosenStore(CliContext& context,
+                                                      const std::optional<std::string>& option,
+                                                      store::ProductionStore::Access access,
+                                                      std::string_view failureNote) {
+    auto choice = store::ChooseStore(option, context.paths.LastSelectionFile().parent_path());
+    if (!choice) {
+        context.Fail(kExitUsage, choice.error().message + std::string(failureNote));
+        return std::nullopt;
+    }
+    const store::StoreLocation& location = choice->location;
+    if (location.engine == store::StoreLocation::Engine::Sqlite) {
+        std::error_code error;
+        const bool exists = fs::exists(location.target, error);
+        if (!exists && access == store::ProductionStore::Access::ReadOnly) {
+            context.Fail(kExitFailed, "no production store at " + location.display +
+                                          " yet: a download with --serial-block or --store makes one");
+            return std::nullopt;
+        }
+        if (!exists && choice->isDefault) {
+            fs::create_directories(fs::path(location.target).parent_path(), error);
+            context.err << "tovrin-cli: the production store is " << location.target
+                        << " (first use; name another with --store or " << store::kStoreVariable << ")\n";
+        }
+    }
+    auto opened = store::ProductionStore::Open(location, access);
+    if (!opened) {
+        context.Fail(kExitFailed, opened.error().message + std::string(failureNote));
+        return std::nullopt;
+    }
+    return std::move(*opened);
+}
+
+void AddStoreCommands(CLI::App& app, CliContext& context) {
+    struct Options {
+        std::optional<std::string> store;
+        std::optional<std::string> series;
+        bool json = false;
+        int64_t id = 0;
+        uint32_t used = 0;
+        std::string reason;
+        std::string file;
+        std::string station;
+        std::string code;
+        std::optional<std::string> since;
+        std::optional<std::string> stationFilter;
+        std::size_t limit = 50;
+    };
+    auto options = std::make_shared<Options>();
+
+    CLI::App* serials =
+        app.add_subcommand("serials", "The serial blocks handed out: list, close, check, import");
+    AddStoreOption(*serials, options->store);
+    serials->add_option("--series", options->series, "Only this series");
+    serials->add_flag("--json", options->json, "Print JSON");
+
+    CLI::App* close = serials->add_subcommand("close", "Close an issued block with the count of codes used");
+    close->add_option("ID", options->id, "The block's id")->required();
+    close->add_option("--used", options->used, "Codes actually used; the rest is a gap")->required();
+    close->add_option("--reason", options->reason, "Why the rest went unused");
+    CLI::App* check = serials->add_subcommand("check", "Exit 1 when two blocks of one series overlap");
+    CLI::App* import = serials->add_subcommand("import", "Take an old JSON serial ledger's blocks, once");
+    import->add_option("FILE", options->file, "The ledger")->required();
+    import->add_option("--series", options->series, "Into this series (default: default)");
+    import->add_option("--station", options->station, "Record this station (default: this host's name)");
+    for (CLI::App* sub : {close, check, import}) AddStoreOption(*sub, options->store);
+
+    CLI::App* trace =
+        app.add_subcommand("trace", "Which block holds a rolling code, and the operation behind it");
+    trace->add_option("CODE", options->code, "The rolling code, 1 to 8 hexadecimal digits")->required();
+    trace->add_option("--series", options->series, "Only this series");
+    trace->add_flag("--json", options->json, "Print JSON");
+    AddStoreOption(*trace, options->store);
+
+    CLI::App* history = app.add_subcommand("history", "Operations newest first, and each station's yield");
+    history->add_option("--since", options->since, "From this time on (ISO 8601 UTC, 2026-12-13T08:00:00Z)");
+    history->add_option("--station", options->stationFilter, "Only this station");
+    history->add_option("--limit", options->limit, "At most this many operations (default 50)")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{100000}));
+    history->add_flag("--json", options->json, "Print JSON");
+    AddStoreOption(*history, options->store);
+
+    CLI::App* storeCommand = app.add_subcommand("store", "The production store as a whole");
+    storeCommand->require_subcommand(1);
+    CLI::App* exportCommand =
+        storeCommand->add_subcommand("export", "Every record as JSON Lines, oldest first");
+    AddStoreOption(*exportCommand, options->store);
+
+    context.OnCommand(serials, [&context, options, close, check, import] {
+        if (close->parsed())
+            return CloseSerialBlock(context, options->store, options->id, options->used, options->reason);
+        if (check->parsed()) return CheckSerials(context, options->store);
+        if (import->parsed())
+            return ImportLedger(context, options->store, options->file,
+                                options->series.value_or(std::string(store::kDefaultSeries)),
+                                options->station.empty() ? production::HostName() : options->station);
+        ListSerials(context, options->store, options->series, options->json);
+    });
+    context.OnCommand(trace, [&context, options] {
+        TraceCode(context, options->store, options->code, options->series, options->json);
+    });
+    context.OnCommand(history, [&context, options] {
+        ShowHistory(context, options->store, {options->since, options->stationFilter, options->limit},
+                    options->json);
+    });
+    context.OnCommand(storeCommand, [&context, options] { ExportStore(context, options->store); });
+}
+
+}  // namespace tovrin::cli

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <string>
+
+#include "cli/CliContext.h"
+#include "production/store/ProductionStore.h"
+#include "production/store/StoreChoice.h"
+
+namespace tovrin::cli {
+
+// serials (list, close, check, import), trace, history, store export
+void AddStoreCommands(CLI::App& app, CliContext& context);
+
+// Adds --store to a command, with the help every command shares.
+void AddStoreOption(CLI::App& command, std::optional<std::string>& store);
+
+// The store --store, TOVRIN_STORE or the default names, opened. The
+// embedded default's first use says where it is; a reader that finds no
+// store says so instead of creating one.
+std::optional<production::store::ProductionStore> OpenChosenStore(
+    CliContext& context, const std::optional<std::string>& option,
+    production::store::ProductionStore::Access access, std::string_view failureNote = "");
+
+// True when --store or TOVRIN_STORE names a store.
+bool StoreNamed(const std::optional<std::string>& option);
+
+}  // namespace tovrin::cli

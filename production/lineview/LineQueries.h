@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/system/Result.h"
+#include "production/store/ProductionStore.h"
+#include "production/store/SqlDatabase.h"
+
+namespace tovrin::production::lineview {
+
+// No page of operations holds more: a screen shows far fewer, and a larger
+// answer would only let one client fill the server's memory.
+inline constexpr std::size_t kMaxPageRows = 1000;
+
+struct StationSummary {
+    std::string station;
+    int64_t ok = 0;  // since the period's start
+    int64_t failed = 0;
+    std::optional<store::StoredOperation> last;  // whenever it was
+};
+
+struct OperationFilter {
+    std::optional<std::string> station;
+    std::optional<bool> ok;
+    std::optional<std::string> chip;
+    std::optional<std::string> since;  // ISO 8601 UTC, inclusive
+    std::optional<std::string> until;  // exclusive
+    std::optional<int64_t> before;     // id: the next page of a newest-first listing
+    std::optional<int64_t> after;      // id: what is newer than what a client has
+    std::size_t limit = 100;
+};
+
+// Codes of one series by what became of them. Counts are codes; next and
+// left are counter values, so with a step above 1 left holds fewer codes.
+struct SeriesSummary {
+    std::string series;
+    int64_t next = 0;
+    std::string created;
+    int64_t blocks = 0;
+    int64_t reserved = 0;  // drawn, never confirmed (a crash mid-download)
+    int64_t issued = 0;    // in blocks still open on their burner
+    int64_t used = 0;      // in closed blocks, as their count used says
+    int64_t voided = 0;    // in blocks whose download failed
+    int64_t gap = 0;       // the unused rest of closed blocks
+    int64_t left = 0;      // counter values before the 32-bit end
+};
+
+struct HourlyYield {
+    std::string station;
+    std::string hour;  // 2026-12-13T08
+    int64_t ok = 0;
+    int64_t failed = 0;
+};
+
+// Read-only questions the line view asks, in one SQL text for both engines.
+Result<std::vector<StationSummary>> Stations(store::SqlDatabase& database, const std::string& since);
+Result<std::vector<store::StoredOperation>> Operations(store::SqlDatabase& database,
+                                                       const OperationFilter& filter);
+Result<std::vector<SeriesSummary>> Series(store::SqlDatabase& database);
+Result<std::vector<HourlyYield>> YieldByHour(store::SqlDatabase& database, const std::string& since);
+
+}  // namespace tovrin::production::lineview

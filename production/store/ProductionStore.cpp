@@ -1,0 +1,565 @@
+#include "production/store/ProductionStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+
+#include "production/store/PostgresDatabase.h"
+#include "production/store/SqliteDatabase.h"
+#include "production/store/StoredRows.h"
+
+namespace tovrin::production::store {
+namespace {
+
+constexpr std::string_view kApplication = "tovrin";
+
+// Each migration takes the store from the version before it to its own.
+// {id} stands for the engine's row-number column: the one DDL difference.
+struct Migration {
+    int version;
+    std::vector<std::string_view> statements;
+};
+
+const std::vector<Migration>& Migrations() {
+    static const std::vector<Migration> migrations = {
+        {1,
+         {
+             "CREATE TABLE serial_series (name TEXT PRIMARY KEY, next_start BIGINT NOT NULL, created TEXT "
+             "NOT NULL)",
+             "CREATE TABLE serial_blocks (id {id}, series TEXT NOT NULL REFERENCES serial_series (name),"
+             " start_code BIGINT NOT NULL, code_count BIGINT NOT NULL, step BIGINT NOT NULL, state TEXT NOT "
+             "NULL,"
+             " station TEXT NOT NULL, burner TEXT NOT NULL, burner_id BIGINT, drawn TEXT NOT NULL, used "
+             "BIGINT,"
+             " reason TEXT NOT NULL, changed TEXT NOT NULL)",
+             "CREATE INDEX serial_blocks_by_start ON serial_blocks (series, start_code)",
+             "CREATE INDEX serial_blocks_by_code ON serial_blocks (start_code)",
+             "CREATE TABLE operations (id {id}, recorded TEXT NOT NULL, station TEXT NOT NULL, host TEXT NOT "
+             "NULL,"
+             " user_name TEXT NOT NULL, version TEXT NOT NULL, operation TEXT NOT NULL, chip TEXT NOT NULL,"
+             " source TEXT, source_sha256 TEXT, image_bytes BIGINT NOT NULL, qvb_checksum BIGINT,"
+             " rom_checksum BIGINT, flags BIGINT NOT NULL, rolling_start BIGINT, rolling_step BIGINT,"
+             " rolling_addresses TEXT, burner TEXT NOT NULL, burner_id BIGINT, firmware TEXT,"
+             " outcome TEXT NOT NULL, message TEXT NOT NULL, packets BIGINT NOT NULL, resends BIGINT NOT "
+             "NULL,"
+             " ms BIGINT NOT NULL, verified BIGINT, block_id BIGINT REFERENCES serial_blocks (id),"
+             " serial_start BIGINT, serial_count BIGINT, serial_step BIGINT)",
+             "CREATE INDEX operations_by_time ON operations (recorded)",
+             "CREATE INDEX operations_by_station ON operations (station, id)",
+             "CREATE INDEX operations_by_block ON operations (block_id)",
+         }},
+    };
+    return migrations;
+}
+
+std::string WithRowId(std::string_view statement, std::string_view rowId) {
+    std::string text(statement);
+    for (std::size_t at; (at = text.find("{id}")) != std::string::npos;) text.replace(at, 4, rowId);
+    return text;
+}
+
+// Texts from outside (a firmware string, an 8-bit chip name) need not be
+// UTF-8, which PostgreSQL insists on: bad bytes become U+FFFD, as in the log.
+std::string AsUtf8(std::string_view text) {
+    const nlohmann::json value = std::string(text);
+    const std::string quoted = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json::parse(quoted).get<std::string>();
+}
+
+SqlValue OrNull(const std::optional<std::string>& text) {
+    return text ? SqlValue(AsUtf8(*text)) : SqlValue(std::monostate{});
+}
+template <class T>
+SqlValue OrNull(const std::optional<T>& number) {
+    return number ? SqlValue(static_cast<int64_t>(*number)) : SqlValue(std::monostate{});
+}
+
+std::string AddressesText(const std::vector<uint16_t>& addresses) {
+    std::string text;
+    char item[8];
+    for (uint16_t address : addresses) {
+        std::snprintf(item, sizeof item, "%04X", address);
+        if (!text.empty()) text += ',';
+        text += item;
+    }
+    return text;
+}
+
+// Rolls back whatever the scope began unless it was committed.
+class WriteScope {
+public:
+    explicit WriteScope(SqlDatabase& database) : database_(database) {}
+    ~WriteScope() {
+        if (!committed_) database_.Rollback();
+    }
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+    Status Commit() {
+        Status committed = database_.Commit();
+        committed_ = committed.ok();
+        return committed;
+    }
+
+private:
+    SqlDatabase& database_;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+Status CheckSeriesName(std::string_view name) {
+    if (name.empty()) return Error{"a serial series needs a name"};
+    if (name.size() > kMaxSeriesNameLength)
+        return Error{"a serial series name is at most " + std::to_string(kMaxSeriesNameLength) +
+                     " characters"};
+    for (char c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '.' || c == '_' || c == '-';
+        if (!plain)
+            return Error{"the serial series \"" + AsUtf8(name) +
+                         "\" may hold only letters, digits, '.', '_' and '-'"};
+    }
+    return Status::Ok();
+}
+
+Result<ProductionStore> ProductionStore::Open(const StoreLocation& location, Access access) {
+    const bool readOnly = access == Access::ReadOnly;
+    auto database = location.engine == StoreLocation::Engine::Postgres
+                        ? OpenPostgresDatabase(location.target, location.display, readOnly)
+                        : OpenSqliteDatabase(location.target, location.display, readOnly);
+    if (!database) return database.error();
+    return Open(std::move(*database), access);
+}
+
+Result<ProductionStore> ProductionStore::Open(std::unique_ptr<SqlDatabase> database, Access access) {
+    ProductionStore store(std::move(database));
+    if (Status prepared = store.PrepareSchema(access); !prepared) return prepared.error();
+    return store;
+}
+
+ProductionStore::~ProductionStore() = default;
+
+Status ProductionStore::PrepareSchema(Access access) {
+    SqlDatabase& db = *database_;
+    const std::string& name = db.Display();
+    // Read the version without a write lock first: the common case is a
+    // store that is up to date, and a reader must not need write access.
+    const auto versionOf = [&]() -> Result<std::optional<int>> {
+        auto tables = db.TableNames();
+        if (!tables) return tables.error();
+        const bool ours = std::find(tables->begin(), tables->end(), "tovrin_store") != tables->end();
+        if (!ours) {
+            if (!tables->empty())
+                return Error{name + ": not a Tovrin production store (it holds other tables, such as \"" +
+                             AsUtf8(tables->front()) + "\")"};
+            return std::optional<int>{};
+        }
+        auto rows = db.Query("SELECT name, value FROM tovrin_store");
+        if (!rows) return rows.error();
+        std::optional<std::string> application, version;
+        for (const SqlRow& row : *rows) {
+            if (Text(row, 0) == "application") application = Text(row, 1);
+            if (Text(row, 0) == "schema_version") version = Text(row, 1);
+        }
+        if (application != kApplication || !version)
+            return Error{name + ": not a Tovrin production store (its tovrin_store table names no version)"};
+        int number = 0;
+        if (std::from_chars(version->data(), version->data() + version->size(), number).ec != std::errc{} ||
+            number < 1)
+            return Error{name + ": schema version \"" + AsUtf8(*version) + "\" is not one Tovrin writes"};
+        if (number > kSchemaVersion)
+            return Error{name + ": written by a newer Tovrin (schema version " + std::to_string(number) +
+                         "; this one knows up to " + std::to_string(kSchemaVersion) +
+                         "); nothing was changed"};
+        return std::optional<int>{number};
+    };
+
+    auto seen = versionOf();
+    if (!seen) return seen.error();
+    if (*seen == kSchemaVersion) return Status::Ok();
+    if (access == Access::ReadOnly)
+        return Error{name + (*seen ? ": schema version " + std::to_string(**seen) + " needs migrating"
+                                   : std::string(": holds no production store yet"))};
+
+    if (Status begun = db.BeginSchemaChange(); !begun) return begun;
+    WriteScope scope(db);
+    // Another process may have created or migrated it while we waited.
+    seen = versionOf();
+    if (!seen) return seen.error();
+    int version = seen->value_or(0);
+    if (version == 0) {
+        if (Status made =
+                db.Execute("CREATE TABLE tovrin_store (name TEXT PRIMARY KEY, value TEXT NOT NULL)");
+            !made)
+            return made;
+        if (Status named = db.Execute("INSERT INTO tovrin_store (name, value) VALUES ('application', $1),"
+                                      " ('schema_version', '0')",
+                                      {std::string(kApplication)});
+            !named)
+            return named;
+    }
+    for (const Migration& migration : Migrations()) {
+        if (migration.version <= version) continue;
+        for (std::string_view statement : migration.statements)
+            if (Status ran = db.Execute(WithRowId(statement, db.RowIdColumn())); !ran) return ran;
+        version = migration.version;
+    }
+    if (Status stamped = db.Execute("UPDATE tovrin_store SET value = $1 WHERE name = 'schema_version'",
+                                    {std::to_string(version)});
+        !stamped)
+        return stamped;
+    return scope.Commit();
+}
+
+Result<std::vector<StoredBlock>> ProductionStore::DrawBlocks(const DrawRequest& request) {
+    SqlDatabase& db = *database_;
+    const std::string& name = db.Display();
+    if (Status named = CheckSeriesName(request.series); !named) return named.error();
+    if (request.count == 0) return Error{"a serial block needs at least one rolling code"};
+    if (request.step == 0) return Error{"a rolling-code step of 0 gives every chip the same code"};
+    if (request.burners.empty()) return std::vector<StoredBlock>{};
+
+    const std::string time = UtcTimestamp();
+    if (Status begun = db.BeginWrite(); !begun) return begun.error();
+    WriteScope scope(db);
+    if (Status made = db.Execute("INSERT INTO serial_series (name, next_start, created) VALUES ($1, $2, $3)"
+                                 " ON CONFLICT (name) DO NOTHING",
+                                 {request.series, int64_t{request.initial}, time});
+        !made)
+        return made.error();
+    // The update takes the series' row lock on PostgreSQL (SQLite's write
+    // transaction holds the whole file): drawers queue here.
+    auto locked =
+        db.Query("UPDATE serial_series SET next_start = next_start WHERE name = $1 RETURNING next_start",
+                 {request.series});
+    if (!locked) return locked.error();
+    if (locked->empty()) return Error{name + ": the serial series \"" + request.series + "\" vanished"};
+    // A counter edited by hand, or a store restored from an old copy, must
+    // not hand out codes a block already holds: start past every block.
+    auto highest = db.Query("SELECT MAX(start_code + code_count * step) FROM serial_blocks WHERE series = $1",
+                            {request.series});
+    if (!highest) return highest.error();
+    int64_t next = std::max(Integer(locked->front(), 0),
+                            highest->empty() ? int64_t{0} : AsInteger(highest->front().at(0)).value_or(0));
+
+    std::vector<StoredBlock> drawn;
+    for (const BlockRequest& burner : request.burners) {
+        const int64_t last = next + int64_t{request.count - 1} * request.step;
+        if (next < 0 || last >= kRollingCodeEnd)
+            return Error{name + ": a block of " + std::to_string(request.count) + " codes in steps of " +
+                         std::to_string(request.step) + " from " + std::to_string(next) +
+                         " would pass the 32-bit end of series \"" + request.series +
+                         "\"; nothing was drawn"};
+        auto inserted = db.Query(
+            "INSERT INTO serial_blocks (series, start_code, code_count, step, state, station, burner, "
+            "burner_id,"
+            " drawn, used, reason, changed) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, NULL, '', $9) "
+            "RETURNING id",
+            {request.series, next, int64_t{request.count}, int64_t{request.step}, std::string(kBlockReserved),
+             AsUtf8(request.station), AsUtf8(burner.burner), OrNull(burner.burnerId), time});
+        if (!inserted) return inserted.error();
+        if (inserted->empty()) return Error{name + ": the new block has no id"};
+        StoredBlock block;
+        block.id = Integer(inserted->front(), 0);
+        block.series = request.series;
+        block.start = static_cast<uint32_t>(next);
+        block.count = request.count;
+        block.step = request.step;
+        block.state = kBlockReserved;
+        block.station = request.station;
+        block.burner = burner.burner;
+        block.burnerId = burner.burnerId;
+        block.time = time;
+        drawn.push_back(std::move(block));
+        // Never stored past the end: a full series says so at its next draw.
+        next = std::min(last + request.step, kRollingCodeEnd);
+    }
+    if (Status moved =
+            db.Execute("UPDATE serial_series SET next_start = $2 WHERE name = $1", {request.series, next});
+        !moved)
+        return moved.error();
+    if (Status committed = scope.Commit(); !committed) return committed.error();
+    return drawn;
+}
+
+Status ProductionStore::SetState(int64_t blockId, std::string_view from, std::string_view to,
+                                 std::optional<uint32_t> used, std::string_view reason) {
+    SqlDatabase& db = *database_;
+    if (Status begun = db.BeginWrite(); !begun) return begun;
+    WriteScope scope(db);
+    auto rows =
+        db.Query("SELECT " + std::string(kBlockColumns) + " FROM serial_blocks WHERE id = $1", {blockId});
+    if (!rows) return rows.error();
+    if (rows->empty()) return Error{db.Display() + ": no serial block " + std::to_string(blockId)};
+    auto block = BlockFrom(rows->front());
+    if (!block) return block.error();
+    if (block->state != from)
+        return Error{"serial block " + std::to_string(blockId) + " is " + block->state + ", not " +
+                     std::string(from) + "; it stays as it is"};
+    if (used && *used > block->count)
+        return Error{"serial block " + std::to_string(blockId) + " holds " + std::to_string(block->count) +
+                     " codes; it cannot have used " + std::to_string(*used)};
+    if (Status changed =
+            db.Execute("UPDATE serial_blocks SET state = $2, used = $3, reason = $4, changed = $5"
+                       " WHERE id = $1",
+                       {blockId, std::string(to), OrNull(used), AsUtf8(reason), UtcTimestamp()});
+        !changed)
+        return changed;
+    return scope.Commit();
+}
+
+Status ProductionStore::MarkIssued(int64_t blockId) {
+    return SetState(blockId, kBlockReserved, kBlockIssued, std::nullopt, "");
+}
+
+Status ProductionStore::MarkVoid(int64_t blockId, std::string_view reason) {
+    return SetState(blockId, kBlockReserved, kBlockVoid, std::nullopt, reason);
+}
+
+Status ProductionStore::CloseBlock(int64_t blockId, uint32_t used, std::string_view reason) {
+    return SetState(blockId, kBlockIssued, kBlockClosed, used, reason);
+}
+
+Result<int64_t> ProductionStore::RecordOperation(const AuditRecord& r, std::string_view station,
+                                                 std::optional<int64_t> blockId) {
+    const std::optional<uint32_t> rollingStart =
+        r.rollingCode ? std::optional<uint32_t>(r.rollingCode->start) : std::nullopt;
+    const std::optional<uint32_t> rollingStep =
+        r.rollingCode ? std::optional<uint32_t>(r.rollingCode->step) : std::nullopt;
+    const std::optional<std::string> addresses =
+        r.rollingCode ? std::optional<std::string>(AddressesText(r.rollingCode->addresses)) : std::nullopt;
+    const auto& serial = r.serialBlock;
+    const std::optional<uint32_t> serialStart =
+        serial ? std::optional<uint32_t>(serial->start) : std::nullopt;
+    const std::optional<uint32_t> serialCount =
+        serial ? std::optional<uint32_t>(serial->count) : std::nullopt;
+    const std::optional<uint32_t> serialStep = serial ? std::optional<uint32_t>(serial->step) : std::nullopt;
+    const std::optional<int64_t> verified =
+        r.verified ? std::optional<int64_t>(*r.verified ? 1 : 0) : std::nullopt;
+    auto rows = database_->Query(
+        "INSERT INTO operations (recorded, station, host, user_name, version, operation, chip, source,"
+        " source_sha256, image_bytes, qvb_checksum, rom_checksum, flags, rolling_start, rolling_step,"
+        " rolling_addresses, burner, burner_id, firmware, outcome, message, packets, resends, ms, verified,"
+        " block_id, serial_start, serial_count, serial_step) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10,"
+        " $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22, $23, $24, $25, $26, $27, $28, $29)"
+        " RETURNING id",
+        {AsUtf8(r.time),
+         AsUtf8(station),
+         AsUtf8(r.host),
+         AsUtf8(r.user),
+         AsUtf8(r.version),
+         AsUtf8(r.operation),
+         AsUtf8(r.chip),
+         OrNull(r.source),
+         OrNull(r.sourceSha256),
+         static_cast<int64_t>(r.imageBytes),
+         OrNull(r.qvbChecksum),
+         OrNull(r.romChecksum),
+         int64_t{r.flags},
+         OrNull(rollingStart),
+         OrNull(rollingStep),
+         OrNull(addresses),
+         AsUtf8(r.burner),
+         OrNull(r.burnerId),
+         OrNull(r.firmware),
+         std::string(r.ok ? "ok" : "failed"),
+         AsUtf8(r.message),
+         static_cast<int64_t>(r.packets),
+         static_cast<int64_t>(r.resends),
+         r.ms,
+         OrNull(verified),
+         OrNull(blockId),
+         OrNull(serialStart),
+         OrNull(serialCount),
+         OrNull(serialStep)});
+    if (!rows) return rows.error();
+    if (rows->empty()) return Error{database_->Display() + ": the new record has no id"};
+    return Integer(rows->front(), 0);
+}
+
+Result<std::vector<StoredBlock>> ProductionStore::Blocks(const std::optional<std::string>& series) {
+    const std::string select = "SELECT " + std::string(kBlockColumns) + " FROM serial_blocks";
+    if (series) return BlocksFrom(database_->Query(select + " WHERE series = $1 ORDER BY id", {*series}));
+    return BlocksFrom(database_->Query(select + " ORDER BY id"));
+}
+
+Result<std::optional<Trace>> ProductionStore::TraceCode(uint32_t code,
+                                                        const std::optional<std::string>& series) {
+    std::string sql =
+        "SELECT " + std::string(kBlockColumns) +
+        " FROM serial_blocks WHERE start_code <= $1 AND $1 <= start_code + (code_count - 1) * step"
+        " AND ($1 - start_code) % step = 0";
+    SqlParams params{int64_t{code}};
+    if (series) {
+        sql += " AND series = $2";
+        params.emplace_back(*series);
+    }
+    auto blocks = BlocksFrom(database_->Query(sql + " ORDER BY id DESC", params));
+    if (!blocks) return blocks.error();
+    if (blocks->empty()) return std::optional<Trace>{};
+    Trace trace{blocks->front(), std::nullopt};
+    auto rows = database_->Query("SELECT " + std::string(kOperationColumns) +
+                                     " FROM operations WHERE block_id = $1 ORDER BY id DESC LIMIT 1",
+                                 {trace.block.id});
+    if (!rows) return rows.error();
+    if (!rows->empty()) {
+        auto operation = OperationFrom(rows->front());
+        if (!operation) return operation.error();
+        trace.operation = std::move(*operation);
+    }
+    return std::optional<Trace>(std::move(trace));
+}
+
+Result<std::vector<StoredOperation>> ProductionStore::Operations(const HistoryQuery& query) {
+    std::string sql = "SELECT " + std::string(kOperationColumns) + " FROM operations";
+    SqlParams params;
+    const auto where = [&](std::string_view condition, SqlValue value) {
+        params.push_back(std::move(value));
+        sql += params.size() == 1 ? " WHERE " : " AND ";
+        sql += condition;
+        sql += "$" + std::to_string(params.size());
+    };
+    if (query.since) where("recorded >= ", *query.since);
+    if (query.station) where("station = ", *query.station);
+    params.emplace_back(static_cast<int64_t>(std::min<std::size_t>(query.limit, kMaxRowsPerQuery)));
+    sql += " ORDER BY id DESC LIMIT $" + std::to_string(params.size());
+    return OperationsFrom(database_->Query(sql, params));
+}
+
+Result<std::vector<StationYield>> ProductionStore::Yields(const std::optional<std::string>& since) {
+    std::string sql =
+        "SELECT station, SUM(CASE WHEN outcome = 'ok' THEN 1 ELSE 0 END),"
+        " SUM(CASE WHEN outcome = 'ok' THEN 0 ELSE 1 END) FROM operations";
+    SqlParams params;
+    if (since) {
+        sql += " WHERE recorded >= $1";
+        params.emplace_back(*since);
+    }
+    auto rows = database_->Query(sql + " GROUP BY station ORDER BY station", params);
+    if (!rows) return rows.error();
+    std::vector<StationYield> yields;
+    for (const SqlRow& row : *rows) yields.push_back({Text(row, 0), Integer(row, 1), Integer(row, 2)});
+    return yields;
+}
+
+Result<std::vector<Overlap>> ProductionStore::Overlaps() {
+    // Sorted by start, a block overlaps an earlier one exactly when it starts
+    // at or before the furthest last code of the blocks before it.
+    auto rows = database_->Query(
+        "SELECT series, id, previous_id FROM (SELECT series, id, start_code,"
+        " MAX(start_code + (code_count - 1) * step) OVER (PARTITION BY series ORDER BY start_code, id"
+        " ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS previous_last,"
+        " LAG(id) OVER (PARTITION BY series ORDER BY start_code, id) AS previous_id FROM serial_blocks) AS "
+        "ordered"
+        " WHERE start_code <= previous_last ORDER BY series, id");
+    if (!rows) return rows.error();
+    std::vector<Overlap> overlaps;
+    for (const SqlRow& row : *rows) overlaps.push_back({Text(row, 0), Integer(row, 2), Integer(row, 1)});
+    return overlaps;
+}
+
+Status ProductionStore::ForEachOperation(const std::function<void(const StoredOperation&)>& visit) {
+    // In pages by id, so a store of millions of records never sits in memory.
+    constexpr int64_t kPage = 10'000;
+    int64_t after = 0;
+    for (;;) {
+        auto rows = database_->Query("SELECT " + std::string(kOperationColumns) +
+                                         " FROM operations WHERE id > $1 ORDER BY id LIMIT $2",
+                                     {after, kPage});
+        if (!rows) return rows.error();
+        for (const SqlRow& row : *rows) {
+            auto operation = OperationFrom(row);
+            if (!operation) return operation.error();
+            after = operation->id;
+            visit(*operation);
+        }
+        if (static_cast<int64_t>(rows->size()) < kPage) return Status::Ok();
+    }
+}
+
+Result<std::size_t> ProductionStore::ImportLedger(std::string_view ledgerText, std::string_view series,
+                                                  std::string_view station) {
+    if (Status named = CheckSeriesName(series); !named) return named.error();
+    const auto ledger = nlohmann::json::parse(ledgerText, nullptr, false);
+    if (ledger.is_discarded() || !ledger.is_object() || !ledger.contains("blocks") ||
+        !ledger["blocks"].is_array())
+        return Error{"not a serial ledger: a JSON object with a \"blocks\" list was expected"};
+
+    std::vector<StoredBlock> blocks;
+    int64_t next = 0;
+    std::size_t index = 0;
+    for (const auto& item : ledger["blocks"]) {
+        ++index;
+        const auto number = [&](const char* key) -> std::optional<int64_t> {
+            if (!item.is_object() || !item.contains(key) || !item[key].is_number_unsigned())
+                return std::nullopt;
+            const uint64_t value = item[key].get<uint64_t>();
+            if (value >= static_cast<uint64_t>(kRollingCodeEnd)) return std::nullopt;
+            return static_cast<int64_t>(value);
+        };
+        const auto start = number("start"), count = number("count"), step = number("step");
+        if (!start || !count || !step || *count < 1 || *step < 1 ||
+            *start + (*count - 1) * *step >= kRollingCodeEnd)
+            return Error{"ledger block " + std::to_string(index) +
+                         ": start, count and step must be whole numbers whose codes stay within 32 bits"};
+        StoredBlock block;
+        block.series = std::string(series);
+        block.start = static_cast<uint32_t>(*start);
+        block.count = static_cast<uint32_t>(*count);
+        block.step = static_cast<uint32_t>(*step);
+        block.burner = item.value("burner", "");
+        if (item.contains("burnerId") && item["burnerId"].is_string()) {
+            const std::string id = item["burnerId"].get<std::string>();
+            uint32_t value = 0;
+            if (std::from_chars(id.data(), id.data() + id.size(), value, 16).ec == std::errc{})
+                block.burnerId = value;
+        }
+        block.time = item.value("time", "");
+        next = std::max(next, *start + *count * *step);
+        blocks.push_back(std::move(block));
+    }
+    if (ledger.contains("next") && ledger["next"].is_number_unsigned())
+        next = std::max<int64_t>(
+            next, static_cast<int64_t>(std::min<uint64_t>(ledger["next"].get<uint64_t>(), kRollingCodeEnd)));
+    next = std::min(next, kRollingCodeEnd);
+
+    SqlDatabase& db = *database_;
+    if (Status begun = db.BeginWrite(); !begun) return begun.error();
+    WriteScope scope(db);
+    const std::string now = UtcTimestamp();
+    if (Status made = db.Execute("INSERT INTO serial_series (name, next_start, created) VALUES ($1, $2, $3)"
+                                 " ON CONFLICT (name) DO NOTHING",
+                                 {std::string(series), next, now});
+        !made)
+        return made.error();
+    for (const StoredBlock& block : blocks) {
+        auto meets = db.Query(
+            "SELECT id FROM serial_blocks WHERE series = $1 AND start_code <= $3"
+            " AND $2 <= start_code + (code_count - 1) * step",
+            {std::string(series), int64_t{block.start}, int64_t{block.Last()}});
+        if (!meets) return meets.error();
+        if (!meets->empty())
+            return Error{"the ledger's block from " + std::to_string(block.start) + " meets block " +
+                         std::to_string(Integer(meets->front(), 0)) + " of series \"" + std::string(series) +
+                         "\"; nothing was imported"};
+        if (Status added = db.Execute(
+                "INSERT INTO serial_blocks (series, start_code, code_count, step, state, station, burner, "
+                "burner_id,"
+                " drawn, used, reason, changed) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, NULL, $10, $11)",
+                {std::string(series), int64_t{block.start}, int64_t{block.count}, int64_t{block.step},
+                 std::string(kBlockIssued), AsUtf8(station), AsUtf8(block.burner), OrNull(block.burnerId),
+                 AsUtf8(block.time), std::string("imported from a serial ledger"), now});
+            !added)
+            return added.error();
+    }
+    if (Status moved =
+            db.Execute("UPDATE serial_series SET next_start = $2 WHERE name = $1 AND next_start < $2",
+                       {std::string(series), next});
+        !moved)
+        return moved.error();
+    if (Status committed = scope.Commit(); !committed) return committed.error();
+    return blocks.size();
+}
+
+}  // namespace tovrin::production::store

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "production/store/SqlDatabase.h"
+
+namespace tovrin::production::store {
+
+// How long a writer waits for another process's transaction to end before
+// the store is called locked.
+inline constexpr int kSqliteBusyTimeoutMs = 15'000;
+
+// Opens (creating) an SQLite store in WAL mode. A file that is not an
+// SQLite database, or cannot be written, fails here with the engine's reason.
+Result<std::unique_ptr<SqlDatabase>> OpenSqliteDatabase(const std::string& path, const std::string& display,
+                                                        bool readOnly);
+
+}  // namespace tovrin::production::store

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "production/SerialBlocks.h"
+#include "production/store/ProductionStore.h"
+
+namespace tovrin::production::store {
+
+// A gang's serial blocks and records in one series of a production store,
+// under one station's name.
+class StoreRecorder final : public ProductionRecorder {
+public:
+    StoreRecorder(ProductionStore& store, std::string series, std::string station)
+        : store_(store), series_(std::move(series)), station_(std::move(station)) {}
+
+    Result<std::vector<SerialBlock>> DrawBlocks(const std::vector<SerialBlockRequest>& requests,
+                                                uint32_t count, uint32_t step, uint32_t initial) override;
+    Status Record(const AuditRecord& record, const std::optional<SerialBlock>& block) override;
+    std::string Name() const override { return store_.Display(); }
+
+private:
+    ProductionStore& store_;
+    std::string series_;
+    std::string station_;
+    // One connection serves every member's thread, one at a time.
+    std::mutex mutex_;
+};
+
+}  // namespace tovrin::production::store

@@ -1,0 +1,251 @@
+// The production store as a line engineer meets it: gang downloads that
+// draw serial blocks and record each burner, then the questions asked of it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <future>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "production/store/ProductionStore.h"
+#include "tests/cli/CliRunner.h"
+#include "tests/cli/SimulatorDaemon.h"
+#include "tests/postgres/PostgresTestServer.h"
+
+namespace tovrin::testing {
+namespace {
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::vector<std::string> kRollingCode = {"--rolling-code", "1",      "--initial",
+                                               "00001000",       "--step", "00000001"};
+
+// The daemons as one gang.
+std::vector<std::string> Burners(const std::vector<const Daemon*>& daemons) {
+    std::string selectors;
+    for (const Daemon* d : daemons) selectors += (selectors.empty() ? "" : ",") + d->Selector();
+    return {"--burner", selectors};
+}
+
+// The in-process simulator, logging every request it gets.
+std::vector<std::string> LoggedSimulator(const std::filesystem::path& requests) {
+    return {"--burner", "sim", "--sim-log", requests.string()};
+}
+
+std::vector<std::string> GangDownload(const std::string& store, std::vector<std::string> burners,
+                                      std::vector<std::string> extra) {
+    std::vector<std::string> arguments = std::move(burners);
+    for (std::string word : {"download", "--source"}) arguments.push_back(word);
+    arguments.push_back((BuiltSamples() / "demo.hex").string());
+    for (const std::string& word : {std::string("--yes"), std::string("--store"), store})
+        arguments.push_back(word);
+    arguments.insert(arguments.end(), kRollingCode.begin(), kRollingCode.end());
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+}
+
+json Json(const ProcessResult& run) {
+    return json::parse(run.standardOutput);
+}
+
+TEST(ProductionStoreLine, AGangDrawsABlockPerBurnerAndEachQuestionFindsIt) {
+    TempDirectory dir;
+    Daemon a(dir, "a", {"--id", "0000000A"});
+    Daemon pulled(dir, "b", {"--id", "0000000B", "--unplug-after", "40"});
+    Daemon c(dir, "c", {"--id", "0000000C"});
+    for (const Daemon* d : {&a, &pulled, &c}) ASSERT_TRUE(WaitForSocket(d->socket));
+    const std::string store = (dir / "line.db").string();
+
+    ProcessResult run = RunCli(
+        BuiltSamples(), GangDownload(store, Burners({&a, &pulled, &c}),
+                                     {"--serial-block", "100", "--verify-download", "--station", "line-2"}));
+    EXPECT_EQ(run.exitCode, 1) << run.standardError;
+
+    ProcessResult serials = RunCli(BuiltSamples(), {"serials", "--store", store, "--json"});
+    ASSERT_EQ(serials.exitCode, 0) << serials.standardError;
+    std::map<std::string, json> byBurner;
+    for (const json& block : Json(serials)) byBurner[block["burner"]] = block;
+    ASSERT_EQ(byBurner.size(), 3u);
+    EXPECT_EQ(byBurner[a.Selector()]["state"], "issued");
+    EXPECT_EQ(byBurner[c.Selector()]["state"], "issued");
+    EXPECT_EQ(byBurner[pulled.Selector()]["state"], "void");
+    EXPECT_THAT(byBurner[pulled.Selector()]["reason"].get<std::string>(), HasSubstr("went away"));
+    EXPECT_EQ(byBurner[a.Selector()]["count"], 100);
+    EXPECT_EQ(byBurner[a.Selector()]["station"], "line-2");
+    // Plain numbers in JSON, so jq can do arithmetic on them.
+    const uint32_t cStart = byBurner[c.Selector()]["start"];
+    EXPECT_GE(cStart, 0x1000u);
+
+    char code[16];
+    std::snprintf(code, sizeof code, "%08X", cStart + 42);
+    ProcessResult trace = RunCli(BuiltSamples(), {"trace", code, "--store", store, "--json"});
+    ASSERT_EQ(trace.exitCode, 0) << trace.standardError;
+    const json traced = Json(trace);
+    EXPECT_EQ(traced["code"], cStart + 42);
+    EXPECT_EQ(traced["operation"]["burnerId"], "0000000C");
+    EXPECT_EQ(traced["operation"]["station"], "line-2");
+    EXPECT_EQ(traced["operation"]["outcome"], "ok");
+    EXPECT_EQ(traced["operation"]["verified"], true);
+    EXPECT_EQ(traced["operation"]["sourceSha256"].get<std::string>().size(), 64u);
+    ProcessResult textTrace = RunCli(BuiltSamples(), {"trace", code, "--store", store});
+    EXPECT_THAT(textTrace.standardOutput, HasSubstr("identity 0000000C"));
+    ProcessResult nowhere = RunCli(BuiltSamples(), {"trace", "FFFFFFF0", "--store", store});
+    EXPECT_EQ(nowhere.exitCode, 1);
+    EXPECT_THAT(nowhere.standardError, HasSubstr("no serial block holds the rolling code FFFFFFF0"));
+
+    ProcessResult history = RunCli(BuiltSamples(), {"history", "--store", store, "--json"});
+    ASSERT_EQ(history.exitCode, 0) << history.standardError;
+    const json h = Json(history);
+    ASSERT_EQ(h["stations"].size(), 1u);
+    EXPECT_EQ(h["stations"][0]["ok"], 2);
+    EXPECT_EQ(h["stations"][0]["failed"], 1);
+    EXPECT_EQ(h["operations"].size(), 3u);
+
+    // The export reads as the audit log did, block and station added.
+    ProcessResult exported = RunCli(BuiltSamples(), {"store", "export", "--store", store});
+    ASSERT_EQ(exported.exitCode, 0) << exported.standardError;
+    std::istringstream lines(exported.standardOutput);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        const json record = json::parse(line);
+        for (const char* key :
+             {"time", "host", "chip", "qvbChecksum", "burner", "outcome", "serialBlock", "station"})
+            EXPECT_TRUE(record.contains(key)) << key;
+    }
+    EXPECT_EQ(count, 3);
+
+    const std::string id = std::to_string(byBurner[a.Selector()]["id"].get<int64_t>());
+    EXPECT_EQ(RunCli(BuiltSamples(), {"serials", "close", id, "--used", "40", "--store", store}).exitCode, 0);
+    ProcessResult again = RunCli(BuiltSamples(), {"serials", "close", id, "--used", "40", "--store", store});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_THAT(again.standardError, HasSubstr("is closed, not issued"));
+    EXPECT_EQ(RunCli(BuiltSamples(), {"serials", "check", "--store", store}).exitCode, 0);
+
+    // The next gang, named by the variable, starts past every block.
+    ProcessResult next = RunCli(BuiltSamples(), GangDownload(store, Burners({&a}), {"--serial-block", "10"}),
+                                {"TOVRIN_STORE=" + store});
+    EXPECT_EQ(next.exitCode, 0) << next.standardError;
+    ProcessResult listed = RunCli(BuiltSamples(), {"serials", "--json"}, {"TOVRIN_STORE=" + store});
+    ASSERT_EQ(listed.exitCode, 0) << listed.standardError;
+    EXPECT_EQ(Json(listed).back()["start"], byBurner[c.Selector()]["last"].get<uint32_t>() + 1);
+}
+
+TEST(ProductionStoreLine, ReadBacksAreRecordedToo) {
+    TempDirectory dir;
+    Daemon a(dir, "a", {"--id", "0000000A"});
+    ASSERT_TRUE(WaitForSocket(a.socket));
+    const std::string store = (dir / "line.db").string();
+    ProcessResult run = RunCli(BuiltSamples(), {"--burner", a.Selector(), "checksum", "--store", store});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    ProcessResult history = RunCli(BuiltSamples(), {"history", "--store", store, "--json"});
+    ASSERT_EQ(history.exitCode, 0);
+    EXPECT_EQ(Json(history)["operations"][0]["operation"], "checksum");
+}
+
+TEST(ProductionStoreLine, AStoreOfANewerTovrinIsRefusedBeforeAnythingIsSent) {
+    TempDirectory dir;
+    const auto store = dir / "line.db";
+    {
+        auto opened =
+            production::store::ProductionStore::Open(*production::store::ParseStoreLocation(store.string()));
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(
+            opened->Database().Execute("UPDATE tovrin_store SET value = '2' WHERE name = 'schema_version'"));
+    }
+    const auto requests = dir / "requests.log";
+    ProcessResult run = RunCli(
+        BuiltSamples(), GangDownload(store.string(), LoggedSimulator(requests), {"--serial-block", "5"}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.standardError, HasSubstr("newer Tovrin"));
+    EXPECT_THAT(run.standardError, HasSubstr("nothing was sent"));
+    EXPECT_FALSE(std::filesystem::exists(requests));
+}
+
+// Four stations, each a process driving its own two burners, share one
+// PostgreSQL store at once: no two blocks meet and every burner is recorded.
+TEST(ProductionStorePostgres, FourStationsDrawingAtOnceNeverOverlap) {
+    std::string why;
+    auto server = PostgresTestServer::SharedUri(why);
+    if (!server) GTEST_SKIP() << why;
+    auto uri = FreshDatabase(*server, "stations", why);
+    ASSERT_TRUE(uri) << why;
+    TempDirectory dir;
+    std::vector<std::unique_ptr<Daemon>> daemons;
+    for (int i = 0; i < 8; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "%08X", 0x100 + i);
+        daemons.push_back(std::make_unique<Daemon>(
+            dir, "d" + std::to_string(i), std::vector<std::string>{"--id", id, "--latency-ms", "1"}));
+    }
+    for (const auto& d : daemons) ASSERT_TRUE(WaitForSocket(d->socket));
+    std::vector<std::future<ProcessResult>> stations;
+    for (int s = 0; s < 4; ++s)
+        stations.push_back(std::async(std::launch::async, [&, s] {
+            return RunCli(
+                BuiltSamples(),
+                GangDownload(*uri, Burners({daemons[2 * s].get(), daemons[2 * s + 1].get()}),
+                             {"--serial-block", "1000", "--station", "station-" + std::to_string(s)}));
+        }));
+    for (auto& station : stations) {
+        ProcessResult run = station.get();
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    }
+    EXPECT_EQ(RunCli(BuiltSamples(), {"serials", "check", "--store", *uri}).exitCode, 0);
+    ProcessResult serials = RunCli(BuiltSamples(), {"serials", "--store", *uri, "--json"});
+    ASSERT_EQ(serials.exitCode, 0) << serials.standardError;
+    EXPECT_EQ(Json(serials).size(), 8u);
+    for (const json& block : Json(serials)) EXPECT_EQ(block["state"], "issued");
+    ProcessResult history = RunCli(BuiltSamples(), {"history", "--store", *uri, "--json"});
+    ASSERT_EQ(Json(history)["stations"].size(), 4u);
+    for (const json& station : Json(history)["stations"]) EXPECT_EQ(station["ok"], 2);
+}
+
+// The server goes away while burners are being programmed: the command
+// fails naming the store, and the blocks it drew are never handed out again.
+TEST(ProductionStorePostgres, AServerStoppedMidGangFailsHonestly) {
+    PostgresTestServer server;
+    if (!server.Uri()) GTEST_SKIP() << server.Why();
+    TempDirectory dir;
+    Daemon a(dir, "a", {"--id", "0000000A", "--latency-ms", "15"});
+    Daemon b(dir, "b", {"--id", "0000000B", "--latency-ms", "15"});
+    for (const Daemon* d : {&a, &b}) ASSERT_TRUE(WaitForSocket(d->socket));
+    auto gang = std::async(std::launch::async, [&] {
+        return RunCli(BuiltSamples(),
+                      GangDownload(*server.Uri(), Burners({&a, &b}), {"--serial-block", "50"}));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_TRUE(server.Stop());
+    ProcessResult run = gang.get();
+    EXPECT_EQ(run.exitCode, 1) << run.standardOutput;
+    EXPECT_THAT(run.standardError, HasSubstr("postgresql:///postgres?host="));
+    ASSERT_TRUE(server.Start());
+    ProcessResult next =
+        RunCli(BuiltSamples(), GangDownload(*server.Uri(), Burners({&a}), {"--serial-block", "50"}));
+    EXPECT_EQ(next.exitCode, 0) << next.standardError;
+    ProcessResult serials = RunCli(BuiltSamples(), {"serials", "--store", *server.Uri(), "--json"});
+    const json blocks = Json(serials);
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0]["state"], "reserved");  // drawn, then the store went away
+    EXPECT_EQ(blocks[2]["start"], 0x1000 + 100);
+}
+
+TEST(ProductionStorePostgres, AnUnreachableServerStopsTheDownloadBeforeAnythingIsSent) {
+    TempDirectory dir;
+    const auto requests = dir / "requests.log";
+    const std::string uri = "postgresql://op:s3cret@127.0.0.1:1/tovrin";
+    ProcessResult run =
+        RunCli(BuiltSamples(), GangDownload(uri, LoggedSimulator(requests), {"--serial-block", "5"}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.standardError, HasSubstr("postgresql://op@127.0.0.1:1/tovrin"));
+    EXPECT_THAT(run.standardError, Not(HasSubstr("s3cret")));
+    EXPECT_FALSE(std::filesystem::exists(requests));
+}
+
+}  // namespace
+}  // namespace tovrin::testing

@@ -1,0 +1,519 @@
+#include "production/lineview/LineServer.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "production/lineview/LineQueries.h"
+#include "tests/lineview/LineFill.h"
+#include "tests/postgres/PostgresTestServer.h"
+#include "tests/support/TempDirectory.h"
+
+namespace tovrin::production::lineview {
+namespace {
+
+using nlohmann::json;
+using store::ProductionStore;
+using testing::GangRecord;
+using testing::RecordGang;
+using testing::TempDirectory;
+using testing::UtcSecondsAgo;
+
+enum class Engine { Sqlite, Postgres };
+void PrintTo(Engine engine, std::ostream* out) {
+    *out << (engine == Engine::Sqlite ? "sqlite" : "postgresql");
+}
+
+constexpr const char* kMarkupStation = "<img src=x onerror=alert(1)>";
+constexpr const char* kToken = "line-view-token-0123456789";
+
+// A running server on a store of three stations' gangs, on the engine under test.
+class LineViewTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Engine::Sqlite) {
+            location_ = *store::ParseStoreLocation((folder_ / "production.db").string());
+        } else {
+            std::string why;
+            auto server = testing::PostgresTestServer::SharedUri(why);
+            if (!server) GTEST_SKIP() << why;
+            std::string database = "lv";
+            for (char c : std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                database += std::isalnum(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : '_';
+            auto uri = testing::FreshDatabase(*server, database.substr(0, 40), why);
+            ASSERT_TRUE(uri) << why;
+            location_ = *store::ParseStoreLocation(*uri);
+        }
+        writer_ = std::make_unique<ProductionStore>(Open());
+        // Yesterday's gang counts for the last operation, not for today's yield.
+        Record({"station-a", UtcSecondsAgo(36 * 3600), {false, false}});
+        Record({"station-a", UtcSecondsAgo(0), {true, true, true, false}});
+        Record({"station-b", UtcSecondsAgo(0), {true, true}, "QV2008"});
+        Record({kMarkupStation, UtcSecondsAgo(0), {true}});
+    }
+
+    void TearDown() override { StopServer(); }
+
+    ProductionStore Open() {
+        auto opened = ProductionStore::Open(location_);
+        EXPECT_TRUE(opened) << (opened ? "" : opened.error().message);
+        return std::move(*opened);
+    }
+    void Record(const GangRecord& gang) {
+        Status recorded = RecordGang(*writer_, gang);
+        ASSERT_TRUE(recorded) << recorded.error().message;
+    }
+
+    void StartServer(std::optional<std::string> token = std::nullopt) {
+        auto server = LineServer::Create({location_, "127.0.0.1", 0, std::move(token)});
+        ASSERT_TRUE(server) << server.error().message;
+        server_ = std::move(*server);
+        ASSERT_TRUE(server_->Bind());
+        serving_ = std::thread([this] { server_->Run(); });
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
+        client_->set_read_timeout(10, 0);
+    }
+    void StopServer() {
+        if (server_) server_->Stop();
+        if (serving_.joinable()) serving_.join();
+        server_.reset();
+    }
+
+    // The answer's status and its body as JSON (null when it is none).
+    std::pair<int, json> Get(const std::string& path, const httplib::Headers& headers = {}) {
+        auto result = client_->Get(path.c_str(), headers);
+        if (!result) return {0, json()};
+        return {result->status, json::parse(result->body, nullptr, false)};
+    }
+
+    TempDirectory folder_;
+    store::StoreLocation location_;
+    std::unique_ptr<ProductionStore> writer_;
+    std::unique_ptr<LineServer> server_;
+    std::thread serving_;
+    std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_P(LineViewTest, StationsShowEveryStationWithTodaysYieldAndLastOperation) {
+    StartServer();
+    auto [status, body] = Get("/api/v1/stations");
+    ASSERT_EQ(status, 200) << body;
+    std::map<std::string, json> byName;
+    for (const json& s : body["stations"]) byName[s["station"]] = s;
+    ASSERT_EQ(byName.size(), 3u) << body;
+    EXPECT_EQ(byName["station-a"]["ok"], 3);  // yesterday's two failures are not today's
+    EXPECT_EQ(byName["station-a"]["failed"], 1);
+    EXPECT_EQ(byName["station-b"]["ok"], 2);
+    EXPECT_EQ(byName[kMarkupStation]["ok"], 1);
+    const json& last = byName["station-a"]["last"];
+    EXPECT_EQ(last["station"], "station-a");
+    EXPECT_EQ(last["outcome"], "failed");
+    // The CLI's --json keys: the audit line's, station and blockId.
+    for (const char* key :
+         {"time", "chip", "burner", "burnerId", "outcome", "message", "rollingCode", "blockId"})
+        EXPECT_TRUE(last.contains(key)) << key;
+
+    // Since a time: yesterday's gang counts too.
+    auto [sinceStatus, since] = Get("/api/v1/stations?since=" + UtcSecondsAgo(48 * 3600));
+    ASSERT_EQ(sinceStatus, 200);
+    for (const json& s : since["stations"])
+        if (s["station"] == "station-a") {
+            EXPECT_EQ(s["failed"], 3);
+        }
+}
+
+TEST_P(LineViewTest, OperationsAreFilteredAndPagedNewestFirst) {
+    StartServer();
+    struct Case {
+        std::string query;
+        std::size_t expected;
+    };
+    const std::string hourAgo = UtcSecondsAgo(3600);
+    for (const Case& c : std::vector<Case>{{"", 9},
+                                           {"station=station-a", 6},
+                                           {"station=station-a&outcome=failed", 3},
+                                           {"outcome=ok", 6},
+                                           {"chip=QV2008", 2},
+                                           {"since=" + hourAgo, 7},
+                                           {"until=" + hourAgo, 2},
+                                           {"station=nobody", 0}}) {
+        auto [status, body] = Get("/api/v1/operations?" + c.query);
+        ASSERT_EQ(status, 200) << c.query << body;
+        EXPECT_EQ(body["operations"].size(), c.expected) << c.query;
+    }
+
+    // Pages of two, each following the last: all nine once, newest first.
+    std::vector<int64_t> ids;
+    std::string next;
+    for (int page = 0; page < 10; ++page) {
+        auto [status, body] = Get("/api/v1/operations?limit=2" + (next.empty() ? "" : "&before=" + next));
+        ASSERT_EQ(status, 200) << body;
+        for (const json& op : body["operations"]) ids.push_back(op["id"]);
+        if (body["next"].is_null()) break;
+        next = std::to_string(body["next"].get<int64_t>());
+    }
+    ASSERT_EQ(ids.size(), 9u);
+    EXPECT_TRUE(std::is_sorted(ids.rbegin(), ids.rend()));
+    EXPECT_EQ(std::set<int64_t>(ids.begin(), ids.end()).size(), 9u);
+}
+
+TEST_P(LineViewTest, BadInputGetsAClearAnswerAndTheServerGoesOn) {
+    StartServer();
+    struct Case {
+        std::string path;
+        int status;
+        std::string names;  // in the error
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/api/v1/nothing", 404, "/api/v1/nothing"},
+             {"/api/v2/stations", 404, "no such path"},
+             {"/api/v1/operations?limit=0", 400, "limit"},
+             {"/api/v1/operations?limit=1001", 400, "limit"},
+             {"/api/v1/operations?limit=ten", 400, "limit"},
+             {"/api/v1/operations?before=-3", 400, "before"},
+             {"/api/v1/operations?outcome=maybe", 400, "outcome"},
+             {"/api/v1/operations?since=yesterday", 400, "since"},
+             {"/api/v1/operations?colour=red", 400, "colour"},
+             {"/api/v1/stations?since=2026-13", 400, "since"},
+             {"/api/v1/yield?hours=0", 400, "hours"},
+             {"/api/v1/trace/12345G", 400, "code"},
+             {"/api/v1/trace/123456789", 400, "code"},
+             {"/api/v1/trace/FFFFFFFF", 404, "FFFFFFFF"},
+         }) {
+        auto [status, body] = Get(c.path);
+        EXPECT_EQ(status, c.status) << c.path;
+        EXPECT_NE(body.value("error", std::string()).find(c.names), std::string::npos) << c.path << body;
+    }
+    auto [status, body] = Get("/api/v1/stations");
+    EXPECT_EQ(status, 200);
+}
+
+TEST_P(LineViewTest, SeriesCountCodesByWhatBecameOfThem) {
+    auto blocks = writer_->Blocks(std::nullopt);
+    ASSERT_TRUE(blocks);
+    const auto issued =
+        std::find_if(blocks->begin(), blocks->end(), [](auto& b) { return b.state == "issued"; });
+    ASSERT_NE(issued, blocks->end());
+    ASSERT_TRUE(writer_->CloseBlock(issued->id, 30, "lot ended"));
+    Record({"station-b", UtcSecondsAgo(0), {true}, "QV2008", "other", 7});
+    StartServer();
+    auto [status, body] = Get("/api/v1/series");
+    ASSERT_EQ(status, 200) << body;
+    ASSERT_EQ(body["series"].size(), 2u);
+    const json& d = body["series"][0];
+    EXPECT_EQ(d["series"], "default");
+    EXPECT_EQ(d["blocks"], 9);
+    EXPECT_EQ(d["used"], 30);
+    EXPECT_EQ(d["gap"], 70);
+    EXPECT_EQ(d["issued"], 500);
+    EXPECT_EQ(d["void"], 300);
+    EXPECT_EQ(d["reserved"], 0);
+    EXPECT_EQ(d["next"], 0x1000 + 900);
+    EXPECT_EQ(d["left"], (int64_t{1} << 32) - (0x1000 + 900));
+    EXPECT_EQ(body["series"][1]["issued"], 7);
+}
+
+TEST_P(LineViewTest, TraceNamesTheStationAndBurnerOfACode) {
+    StartServer();
+    auto trace = writer_->TraceCode(0x1000 + 350, std::nullopt);
+    ASSERT_TRUE(trace && *trace);
+    auto [status, body] = Get("/api/v1/trace/115e");
+    ASSERT_EQ(status, 200) << body;
+    EXPECT_EQ(body["code"], 0x1000 + 350);
+    EXPECT_EQ(body["block"]["id"], (*trace)->block.id);
+    EXPECT_EQ(body["operation"]["station"], (*trace)->operation->station);
+    EXPECT_EQ(body["operation"]["burner"], (*trace)->operation->record.burner);
+}
+
+TEST_P(LineViewTest, TheEventStreamCarriesOperationsRecordedAfterItOpened) {
+    StartServer();
+    std::atomic<bool> done{false};
+    std::string received;
+    std::mutex mutex;
+    httplib::Client streamClient("127.0.0.1", server_->Port());
+    streamClient.set_read_timeout(10, 0);
+    std::thread listening([&] {
+        streamClient.Get("/api/v1/events", [&](const char* data, std::size_t length) {
+            std::lock_guard lock(mutex);
+            received.append(data, length);
+            return !done.load();
+        });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Record({"station-c", UtcSecondsAgo(0), {true}});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::lock_guard lock(mutex);
+        seen = received.find("\"station\":\"station-c\"") != std::string::npos;
+    }
+    done = true;
+    Record({"station-d", UtcSecondsAgo(0), {true}});  // wakes the reader so it can hang up
+    listening.join();
+    EXPECT_TRUE(seen) << received;
+    // Only what came after the stream opened.
+    EXPECT_EQ(received.find("station-b"), std::string::npos) << received;
+    EXPECT_NE(received.find("event: operation"), std::string::npos);
+}
+
+TEST_P(LineViewTest, AnswersCarryAPolicyWithoutInlineScriptAndStoredMarkupAsText) {
+    StartServer();
+    for (const char* path : {"/", "/api/v1/stations"}) {
+        auto result = client_->Get(path);
+        ASSERT_TRUE(result);
+        const std::string policy = result->get_header_value("Content-Security-Policy");
+        EXPECT_NE(policy.find("script-src 'self'"), std::string::npos) << path;
+        EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos) << path;
+        EXPECT_EQ(result->get_header_value("X-Content-Type-Options"), "nosniff");
+    }
+    auto page = client_->Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body.find("<script>"), std::string::npos) << "no inline script in the page";
+    auto script = client_->Get("/line.js");
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->body.find("innerHTML"), std::string::npos) << "stored texts go in as textContent";
+}
+
+TEST_P(LineViewTest, WithATokenEveryRequestMustCarryIt) {
+    StartServer(kToken);
+    struct Case {
+        std::string path;
+        httplib::Headers headers;
+        int status;
+    };
+    const std::string credentials = std::string("line:") + kToken;
+    std::string encoded(4 * (credentials.size() + 2) / 3 + 1, '\0');
+    encoded.resize(static_cast<std::size_t>(EVP_EncodeBlock(
+        reinterpret_cast<unsigned char*>(encoded.data()),
+        reinterpret_cast<const unsigned char*>(credentials.data()), static_cast<int>(credentials.size()))));
+    const std::string basic = "Basic " + encoded;
+    for (const Case& c : std::vector<Case>{
+             {"/", {}, 401},
+             {"/line.js", {}, 401},
+             {"/api/v1/stations", {}, 401},
+             {"/api/v1/events", {}, 401},
+             {"/api/v1/nothing", {}, 401},
+             {"/api/v1/stations", {{"Authorization", "Bearer wrong-token-0123456789"}}, 401},
+             {"/api/v1/stations", {{"Authorization", std::string("Bearer ") + kToken + "x"}}, 401},
+             {"/api/v1/stations", {{"Authorization", std::string("Bearer ") + kToken}}, 200},
+             {"/", {{"Authorization", basic}}, 200},
+         }) {
+        auto result = client_->Get(c.path.c_str(), c.headers);
+        ASSERT_TRUE(result) << c.path;
+        EXPECT_EQ(result->status, c.status) << c.path;
+        if (c.status == 401) {
+            EXPECT_TRUE(result->body.empty()) << "nothing but 401: " << result->body;
+        }
+    }
+}
+
+TEST_P(LineViewTest, ListeningBeyondLoopbackNeedsAToken) {
+    auto refused = LineServer::Create({location_, "0.0.0.0", 0, std::nullopt});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("--token-file"), std::string::npos);
+    EXPECT_TRUE(LineServer::Create({location_, "0.0.0.0", 0, std::string(kToken)}));
+    for (const char* host : {"127.0.0.1", "127.8.0.1", "::1", "localhost"})
+        EXPECT_TRUE(IsLoopback(host)) << host;
+    for (const char* host : {"0.0.0.0", "::", "10.0.0.1", "128.0.0.1", "localhost.example"})
+        EXPECT_FALSE(IsLoopback(host)) << host;
+}
+
+TEST_P(LineViewTest, OnLoopbackOnlyThisMachinesNamesAreAnswered) {
+    StartServer();
+    for (const auto& [host, status] : std::vector<std::pair<std::string, int>>{{"127.0.0.1:8470", 200},
+                                                                               {"localhost:8470", 200},
+                                                                               {"[::1]:8470", 200},
+                                                                               {"evil.example:8470", 403}}) {
+        auto result = client_->Get("/api/v1/stations", {{"Host", host}});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, status) << host;
+    }
+}
+
+TEST_P(LineViewTest, AStoreOfAFutureVersionIsRefusedWithItsReason) {
+    ASSERT_TRUE(
+        writer_->Database().Execute("UPDATE tovrin_store SET value = '99' WHERE name = 'schema_version'"));
+    auto refused = LineServer::Create({location_, "127.0.0.1", 0, std::nullopt});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("newer"), std::string::npos) << refused.error().message;
+}
+
+TEST_P(LineViewTest, AStalledClientIsDroppedWhileOthersAreAnswered) {
+    StartServer();
+    const int stalled = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server_->Port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string half = "GET /api/v1/stations HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    ASSERT_EQ(send(stalled, half.data(), half.size(), 0), static_cast<ssize_t>(half.size()));
+    EXPECT_EQ(Get("/api/v1/stations").first, 200);
+    // The server gives up on the half request after its read time-out and hangs up.
+    timeval wait{15, 0};
+    setsockopt(stalled, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char bytes[4096];
+    const auto started = std::chrono::steady_clock::now();
+    ssize_t got = 0;
+    while ((got = recv(stalled, bytes, sizeof bytes, 0)) > 0) {
+    }
+    EXPECT_EQ(got, 0) << "hung up, not timed out here";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(12));
+    close(stalled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LineViewTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         [](const auto& info) {
+                             return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
+                         });
+
+// The store going away and coming back, without restarting the server.
+TEST(LineViewRestartTest, TheStoreConnectionIsRemadeAfterPostgresRestarts) {
+    testing::PostgresTestServer server;
+    if (!server.Uri()) GTEST_SKIP() << server.Why();
+    std::string why;
+    auto uri = testing::FreshDatabase(*server.Uri(), "restart", why);
+    ASSERT_TRUE(uri) << why;
+    const auto location = *store::ParseStoreLocation(*uri);
+    {
+        auto writer = ProductionStore::Open(location);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(RecordGang(*writer, {"station-a", UtcSecondsAgo(0), {true}}));
+    }
+    auto created = LineServer::Create({location, "127.0.0.1", 0, std::nullopt});
+    ASSERT_TRUE(created) << created.error().message;
+    auto& line = **created;
+    ASSERT_TRUE(line.Bind());
+    std::thread serving([&] { line.Run(); });
+    httplib::Client client("127.0.0.1", line.Port());
+    client.set_read_timeout(15, 0);
+    auto before = client.Get("/api/v1/stations");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->status, 200);
+
+    ASSERT_TRUE(server.Stop());
+    auto away = client.Get("/api/v1/stations");
+    ASSERT_TRUE(away);
+    EXPECT_EQ(away->status, 503);
+    EXPECT_FALSE(json::parse(away->body).value("error", std::string()).empty());
+
+    ASSERT_TRUE(server.Start());
+    auto back = client.Get("/api/v1/stations");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->status, 200) << back->body;
+    line.Stop();
+    serving.join();
+}
+
+TEST(LineViewRestartTest, AnSqliteStoreMovedAwayAndBackIsServedAgain) {
+    TempDirectory folder;
+    const auto path = folder / "production.db";
+    const auto location = *store::ParseStoreLocation(path.string());
+    {
+        auto writer = ProductionStore::Open(location);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(RecordGang(*writer, {"station-a", UtcSecondsAgo(0), {true}}));
+    }
+    auto created = LineServer::Create({location, "127.0.0.1", 0, std::nullopt});
+    ASSERT_TRUE(created) << created.error().message;
+    auto& line = **created;
+    ASSERT_TRUE(line.Bind());
+    std::thread serving([&] { line.Run(); });
+    httplib::Client client("127.0.0.1", line.Port());
+    // Two answers at once take two connections; then the file goes away.
+    std::thread other([&] { client.Get("/api/v1/series"); });
+    EXPECT_EQ(client.Get("/api/v1/stations")->status, 200);
+    other.join();
+    std::filesystem::rename(path, folder / "aside.db");
+    std::filesystem::remove(folder / "production.db-wal");
+    std::filesystem::remove(folder / "production.db-shm");
+    // A fresh connection finds no store; the server says so and goes on.
+    auto bogus = client.Get("/api/v1/operations?before=1");
+    ASSERT_TRUE(bogus);
+    std::filesystem::rename(folder / "aside.db", path);
+    auto back = client.Get("/api/v1/stations");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->status, 200) << back->body;
+    line.Stop();
+    serving.join();
+}
+
+}  // namespace
+}  // namespace tovrin::production::lineview
+
+namespace tovrin::production::lineview {
+namespace {
+
+TEST(ServeOptionsTest, ListenAddressesAreReadOrRefusedWithTheReason) {
+    struct Case {
+        std::string text;
+        std::optional<std::pair<std::string, int>> expected;
+    };
+    for (const Case& c : std::vector<Case>{{"8470", std::pair{std::string("127.0.0.1"), 8470}},
+                                           {"0.0.0.0:80", std::pair{std::string("0.0.0.0"), 80}},
+                                           {"[::1]:8470", std::pair{std::string("::1"), 8470}},
+                                           {"localhost:0", std::pair{std::string("localhost"), 0}},
+                                           {"host:", std::nullopt},
+                                           {":8470", std::nullopt},
+                                           {"host:70000", std::nullopt},
+                                           {"host:-1", std::nullopt},
+                                           {"host:84x", std::nullopt},
+                                           {"[::1]8470", std::nullopt}}) {
+        auto parsed = ParseListen(c.text);
+        EXPECT_EQ(parsed.ok(), c.expected.has_value()) << c.text;
+        if (parsed && c.expected) {
+            EXPECT_EQ(*parsed, *c.expected) << c.text;
+        }
+        if (!parsed) {
+            EXPECT_NE(parsed.error().message.find("--listen"), std::string::npos) << c.text;
+        }
+    }
+}
+
+TEST(ServeOptionsTest, ATokenFileGivesItsFirstLineOrARefusal) {
+    testing::TempDirectory folder;
+    struct Case {
+        std::string content;
+        std::optional<std::string> token;
+        std::string reason;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"0123456789abcdef\n", "0123456789abcdef", ""},
+             {"0123456789abcdefXYZ \r\nsecond line\n", "0123456789abcdefXYZ", ""},
+             {"short\n", std::nullopt, "shorter than 16"},
+             {"\n0123456789abcdef\n", std::nullopt, "shorter than 16"},
+             {"0123456789 abcdef\n", std::nullopt, "space"},
+             {"0123456789abcdef\xC3\xA9\n", std::nullopt, "not ASCII"},
+             {std::string(5000, 'a'), std::nullopt, "larger than 4 KiB"},
+         }) {
+        const auto path = folder / "token";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
+        auto token = ReadTokenFile(path.string());
+        EXPECT_EQ(token.ok(), c.token.has_value()) << c.content;
+        if (token && c.token) {
+            EXPECT_EQ(*token, *c.token);
+        }
+        if (!token) {
+            EXPECT_NE(token.error().message.find(c.reason), std::string::npos) << token.error().message;
+        }
+    }
+    EXPECT_FALSE(ReadTokenFile((folder / "missing").string()));
+}
+
+}  // namespace
+}  // namespace tovrin::production::lineview

@@ -1,0 +1,169 @@
+// The line view's page in a real browser: Debian's chromium, headless,
+// driven by puppeteer-core, against a store on SQLite and one on PostgreSQL.
+// Exits 77 (skipped) when the browser or the npm packages are missing.
+import { spawn, spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+const SKIP = 77;
+const chromium = "/usr/bin/chromium";
+const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, value, i, all) =>
+  (i % 2 === 0 ? [...pairs, [value.replace(/^--/, ""), all[i + 1]]] : pairs), []));
+const markupStation = "<img src=x onerror=alert(1)>";
+
+function skip(why) {
+  console.log("SKIPPED: " + why);
+  process.exit(SKIP);
+}
+
+if (!existsSync(chromium)) skip(chromium + " is missing (scripts/setup installs Debian's chromium)");
+let puppeteer;
+try {
+  puppeteer = (await import("puppeteer-core")).default;
+} catch (error) {
+  skip("puppeteer-core is missing: run scripts/setup (npm ci): " + error.message);
+}
+
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? "ok      " : "FAILED  ") + what);
+  if (!ok) failures++;
+}
+
+function run(program, argv) {
+  const result = spawnSync(program, argv, { encoding: "utf8" });
+  if (result.status !== 0) throw new Error(program + " " + argv.join(" ") + ": " + result.stderr);
+  return result.stdout.trim();
+}
+
+// Starts serve on any free port; resolves with its URL once it says where.
+function serve(store, extra = []) {
+  const child = spawn(args.cli, ["serve", "--store", store, "--listen", "127.0.0.1:0", ...extra],
+    { stdio: ["ignore", "pipe", "pipe"] });
+  return new Promise((resolve, reject) => {
+    let out = "", err = "";
+    child.stdout.on("data", (d) => {
+      out += d;
+      const url = /http:\/\/127\.0\.0\.1:\d+\//.exec(out);
+      if (url) resolve({ child, url: url[0] });
+    });
+    child.stderr.on("data", (d) => (err += d));
+    child.on("exit", (code) => reject(new Error("serve exited " + code + ": " + err)));
+  });
+}
+
+rmSync(args.work, { recursive: true, force: true });
+mkdirSync(args.work, { recursive: true });
+const browser = await puppeteer.launch({
+  executablePath: chromium,
+  headless: true,
+  userDataDir: join(args.work, "chromium-profile"),
+  args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--disable-dev-shm-usage"],
+});
+
+async function checkStore(engine, store, screenshot) {
+  run(args.fill, ["init", store]);
+  const { child, url } = await serve(store);
+  const page = await browser.newPage();
+  let dialogs = 0;
+  page.on("dialog", async (dialog) => { dialogs++; await dialog.dismiss(); });
+  const refused = [];
+  page.on("console", (message) => {
+    if (/Content.Security.Policy/i.test(message.text())) refused.push(message.text());
+  });
+  await page.setViewport({ width: 1920, height: 1080 });
+  try {
+    await page.goto(url, { waitUntil: "load" });
+    await page.waitForSelector("body[data-ready=true]", { timeout: 10000 });
+
+    const tiles = await page.$$eval(".tile", (all) => all.map((t) => ({
+      name: t.querySelector(".name").textContent, yield: t.querySelector(".yield").textContent })));
+    const names = tiles.map((t) => t.name).sort();
+    check(JSON.stringify(names) === JSON.stringify(["<img src=x onerror=alert(1)>", "assembly-1", "assembly-2", "rework"].sort()),
+      engine + ": the page shows every station (" + names.join(", ") + ")");
+    check(tiles.every((t) => /^\d+\.\d %$/.test(t.yield)), engine + ": each tile shows its yield (" +
+      tiles.map((t) => t.yield).join(", ") + ")");
+    check(await page.$$eval("img", (all) => all.length) === 0 && dialogs === 0,
+      engine + ": the station named " + markupStation + " is text: no image made, no script run");
+
+    // Another process records a gang; the open page shows it without a reload.
+    const started = Date.now();
+    run(args.fill, ["gang", store, "station-live"]);
+    const appeared = await page.waitForFunction(
+      () => [...document.querySelectorAll("#operations tbody td")].some((td) => td.textContent === "station-live"),
+      { timeout: 2000, polling: 50 }).then(() => true, () => false);
+    check(appeared, engine + ": a gang recorded by another process shows within 2 s (" + (Date.now() - started) + " ms)");
+    const tiled = await page.waitForFunction(
+      () => [...document.querySelectorAll(".tile .name")].some((name) => name.textContent === "station-live"),
+      { timeout: 2000, polling: 50 }).then(() => true, () => false);
+    check(tiled, engine + ": its station gets a tile within 2 s (" + (Date.now() - started) + " ms)");
+
+    // Tracing a code names its burner.
+    const trace = JSON.parse(run(args.cli, ["trace", "1001", "--store", store, "--json"]));
+    await page.type("#trace-code", "1001");
+    await page.click("#trace-form button");
+    await page.waitForSelector("#trace-result .trace-burner", { timeout: 3000 });
+    const burner = await page.$eval("#trace-result .trace-burner", (dd) => dd.textContent);
+    check(trace.operation && burner.startsWith(trace.operation.burner),
+      engine + ": tracing 1001 shows its burner (" + burner + ")");
+
+    check(await page.$("#chart canvas") !== null, engine + ": the yield chart is drawn");
+    check(await page.$$eval(".series-row", (rows) => rows.length) === 2, engine + ": each series has its bar");
+    check(dialogs === 0, engine + ": no dialog was ever opened");
+    check(refused.length === 0, engine + ": the page needs nothing its policy refuses " + refused.join("; "));
+    if (screenshot) {
+      await page.evaluate(() => document.getElementById("trace-code").blur());
+      await page.screenshot({ path: screenshot });
+      console.log("screenshot: " + screenshot);
+      // And on a laptop's screen.
+      await page.setViewport({ width: 1366, height: 768 });
+      const laptop = screenshot.replace(/\.png$/, "-laptop.png");
+      await page.screenshot({ path: laptop });
+      console.log("screenshot: " + laptop);
+    }
+  } finally {
+    await page.close();
+    child.kill("SIGTERM");
+  }
+}
+
+async function checkRefusals(store) {
+  // Beyond loopback without a token: refused before anything listens.
+  const refused = spawnSync(args.cli, ["serve", "--store", store, "--listen", "0.0.0.0:0"], { encoding: "utf8", timeout: 10000 });
+  check(refused.status !== 0 && refused.stderr.includes("--token-file"),
+    "a non-loopback listen without a token refuses to start (" + refused.stderr.trim() + ")");
+  // With a token, a request without it gets 401 and nothing else.
+  const tokenFile = join(args.work, "token");
+  writeFileSync(tokenFile, "page-test-token-0123456789\n", { mode: 0o600 });
+  const { child, url } = await serve(store, ["--token-file", tokenFile]);
+  try {
+    const bare = await fetch(url + "api/v1/stations");
+    const body = await bare.text();
+    check(bare.status === 401 && body === "", "with a token, a request without it gets 401 (" + bare.status + ")");
+    const carried = await fetch(url + "api/v1/stations", { headers: { Authorization: "Bearer page-test-token-0123456789" } });
+    check(carried.status === 200, "with a token, a request carrying it is answered (" + carried.status + ")");
+  } finally {
+    child.kill("SIGTERM");
+  }
+}
+
+try {
+  const sqlite = join(args.work, "line.db");
+  await checkStore("sqlite", sqlite, args.screenshot);
+  await checkRefusals(sqlite);
+  const postgres = spawnSync(args.fill, ["fresh-postgres", "lineview_page"], { encoding: "utf8" });
+  if (postgres.status === 0) {
+    await checkStore("postgresql", postgres.stdout.trim(), null);
+  } else {
+    console.log("SKIPPED the PostgreSQL half: " + postgres.stderr.trim());
+    if (failures === 0) failures = -1;
+  }
+} catch (error) {
+  console.log("FAILED  " + error.stack);
+  failures++;
+} finally {
+  await browser.close();
+}
+process.exit(failures === 0 ? 0 : failures < 0 ? SKIP : 1);

@@ -1,0 +1,508 @@
+#include "production/store/ProductionStore.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <map>
+#include <set>
+
+#include "production/store/PostgresDatabase.h"
+#include "production/store/SqliteDatabase.h"
+#include "tests/postgres/PostgresTestServer.h"
+#include "tests/support/TempDirectory.h"
+
+namespace tovrin::production::store {
+namespace {
+
+using testing::TempDirectory;
+
+enum class Engine { Sqlite, Postgres };
+
+std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
+    return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
+}
+// Names the engine in CTest's listing instead of its bytes.
+void PrintTo(Engine engine, std::ostream* out) {
+    *out << (engine == Engine::Sqlite ? "sqlite" : "postgresql");
+}
+
+// Each test gets an empty store of its own on the engine under test.
+class StoreTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Engine::Sqlite) {
+            location_ = *ParseStoreLocation((folder_ / "production.db").string());
+            return;
+        }
+        std::string why;
+        auto server = testing::PostgresTestServer::SharedUri(why);
+        if (!server) GTEST_SKIP() << why;
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::string database = "t";
+        for (char c : name)
+            database += std::isalnum(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : '_';
+        auto uri = testing::FreshDatabase(*server, database.substr(0, 40), why);
+        ASSERT_TRUE(uri) << why;
+        location_ = *ParseStoreLocation(*uri);
+    }
+
+    ProductionStore OpenStore() {
+        auto store = ProductionStore::Open(location_);
+        EXPECT_TRUE(store) << (store ? "" : store.error().message);
+        return std::move(*store);
+    }
+
+    static DrawRequest Draw(uint32_t count, uint32_t step, std::size_t burners,
+                            std::string series = "default", uint32_t initial = 0) {
+        DrawRequest request;
+        request.series = std::move(series);
+        request.initial = initial;
+        request.count = count;
+        request.step = step;
+        request.station = "station-1";
+        for (std::size_t i = 0; i < burners; ++i)
+            request.burners.push_back({"sim:" + std::to_string(i), 0x1000u + i});
+        return request;
+    }
+
+    TempDirectory folder_;
+    StoreLocation location_;
+};
+
+TEST_P(StoreTest, BlocksFollowEachOtherWithinAndAcrossDrawsAndSeriesKeepTheirOwnCounter) {
+    ProductionStore store = OpenStore();
+    auto first = store.DrawBlocks(Draw(100, 1, 3, "default", 0x1000));
+    ASSERT_TRUE(first) << first.error().message;
+    ASSERT_EQ(first->size(), 3u);
+    EXPECT_EQ((*first)[0].start, 0x1000u);
+    EXPECT_EQ((*first)[1].start, 0x1000u + 100);
+    EXPECT_EQ((*first)[2].start, 0x1000u + 200);
+    EXPECT_EQ((*first)[2].state, kBlockReserved);
+    EXPECT_EQ((*first)[1].burnerId, 0x1001u);
+
+    // The initial value matters only for a new series.
+    auto second = store.DrawBlocks(Draw(10, 4, 1, "default", 0));
+    ASSERT_TRUE(second);
+    EXPECT_EQ((*second)[0].start, 0x1000u + 300);
+    auto other = store.DrawBlocks(Draw(10, 1, 1, "other-product", 0x500));
+    ASSERT_TRUE(other);
+    EXPECT_EQ((*other)[0].start, 0x500u);
+
+    auto listed = store.Blocks(std::string("default"));
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->size(), 4u);
+    EXPECT_EQ(listed->back().step, 4u);
+    EXPECT_EQ(listed->back().station, "station-1");
+}
+
+TEST_P(StoreTest, NoBlockPassesTheThirtyTwoBitEnd) {
+    ProductionStore store = OpenStore();
+    // Three blocks of 16 from 2^32 - 48 fit exactly; the series is then full.
+    auto fits = store.DrawBlocks(Draw(16, 1, 3, "default", 0xFFFFFFD0u));
+    ASSERT_TRUE(fits) << fits.error().message;
+    EXPECT_EQ(fits->back().Last(), 0xFFFFFFFFu);
+    auto past = store.DrawBlocks(Draw(1, 1, 1));
+    ASSERT_FALSE(past);
+    EXPECT_NE(past.error().message.find("32-bit end"), std::string::npos) << past.error().message;
+
+    // A gang whose last member would not fit gets nothing at all.
+    auto partial = store.DrawBlocks(Draw(0x10, 0x10, 2, "wide", 0xFFFFFF00u));
+    ASSERT_FALSE(partial);
+    auto wide = store.Blocks(std::string("wide"));
+    ASSERT_TRUE(wide);
+    EXPECT_TRUE(wide->empty());
+    auto one = store.DrawBlocks(Draw(0x10, 0x10, 1, "wide", 0xFFFFFF00u));
+    ASSERT_TRUE(one) << one.error().message;
+    EXPECT_EQ(one->front().start, 0xFFFFFF00u);
+}
+
+TEST_P(StoreTest, BadDrawsAreRefusedWithAReason) {
+    ProductionStore store = OpenStore();
+    struct Case {
+        DrawRequest request;
+        std::string_view says;
+    };
+    const Case cases[] = {
+        {Draw(0, 1, 1), "at least one"},
+        {Draw(5, 0, 1), "step of 0"},
+        {Draw(5, 1, 1, "line 1; DROP TABLE serial_blocks"), "only letters"},
+        {Draw(5, 1, 1, ""), "needs a name"},
+        {Draw(5, 1, 1, std::string(65, 'a')), "at most"},
+    };
+    for (const Case& c : cases) {
+        auto drawn = store.DrawBlocks(c.request);
+        ASSERT_FALSE(drawn) << c.says;
+        EXPECT_NE(drawn.error().message.find(c.says), std::string::npos) << drawn.error().message;
+    }
+    auto blocks = store.Blocks(std::nullopt);
+    ASSERT_TRUE(blocks);
+    EXPECT_TRUE(blocks->empty());
+}
+
+TEST_P(StoreTest, ACounterSetBackByHandStillHandsOutFreshCodes) {
+    ProductionStore store = OpenStore();
+    ASSERT_TRUE(store.DrawBlocks(Draw(100, 1, 2, "default", 1000)));
+    ASSERT_TRUE(store.Database().Execute("UPDATE serial_series SET next_start = 0"));
+    auto again = store.DrawBlocks(Draw(100, 1, 1));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->front().start, 1200u);
+    auto overlaps = store.Overlaps();
+    ASSERT_TRUE(overlaps);
+    EXPECT_TRUE(overlaps->empty());
+}
+
+TEST_P(StoreTest, CheckFindsBlocksThatMeet) {
+    ProductionStore store = OpenStore();
+    auto drawn = store.DrawBlocks(Draw(100, 1, 3, "default", 0));
+    ASSERT_TRUE(drawn);
+    // An edit by hand that makes the second block reach into the third.
+    ASSERT_TRUE(store.Database().Execute("UPDATE serial_blocks SET code_count = 101 WHERE id = $1",
+                                         {(*drawn)[1].id}));
+    auto overlaps = store.Overlaps();
+    ASSERT_TRUE(overlaps);
+    ASSERT_EQ(overlaps->size(), 1u);
+    EXPECT_EQ((*overlaps)[0].first, (*drawn)[1].id);
+    EXPECT_EQ((*overlaps)[0].second, (*drawn)[2].id);
+}
+
+TEST_P(StoreTest, ABlockMovesThroughItsLifeOnlyForward) {
+    ProductionStore store = OpenStore();
+    auto drawn = store.DrawBlocks(Draw(50, 1, 2));
+    ASSERT_TRUE(drawn);
+    const int64_t good = (*drawn)[0].id, bad = (*drawn)[1].id;
+    EXPECT_TRUE(store.MarkIssued(good));
+    EXPECT_TRUE(store.MarkVoid(bad, "the burner went away"));
+    EXPECT_FALSE(store.MarkIssued(bad));           // void stays void
+    EXPECT_FALSE(store.CloseBlock(good, 51, ""));  // more than it holds
+    EXPECT_TRUE(store.CloseBlock(good, 20, "shift ended"));
+    EXPECT_FALSE(store.CloseBlock(good, 20, ""));  // closed once
+    EXPECT_FALSE(store.MarkIssued(99999));
+
+    auto blocks = store.Blocks(std::nullopt);
+    ASSERT_TRUE(blocks);
+    EXPECT_EQ((*blocks)[0].state, kBlockClosed);
+    EXPECT_EQ((*blocks)[0].used, 20u);
+    EXPECT_EQ((*blocks)[0].reason, "shift ended");
+    EXPECT_EQ((*blocks)[1].state, kBlockVoid);
+    EXPECT_EQ((*blocks)[1].reason, "the burner went away");
+}
+
+AuditRecord Record(bool ok, std::string burner) {
+    AuditRecord r;
+    r.time = "2026-12-13T08:00:00Z";
+    r.host = "host";
+    r.user = "user";
+    r.version = "1";
+    r.operation = "download";
+    r.chip = "Q3L88\xB0\xA1";  // 8-bit text, as the catalogue names chips
+    r.source = "demo.hex";
+    r.sourceSha256 = std::string(64, 'a');
+    r.imageBytes = 4096;
+    r.qvbChecksum = 0xBFD9;
+    r.romChecksum = 0x1234;
+    r.flags = 0x21;
+    r.rollingCode = RollingCodeRecord{0x1000, 4, {0x0010, 0x0012}};
+    r.burner = std::move(burner);
+    r.burnerId = 0x20131002;
+    r.firmware = "TOVRIN-SIM V1.00";
+    r.ok = ok;
+    r.message = ok ? "downloaded" : "the burner went away";
+    r.packets = 125;
+    r.resends = 1;
+    r.ms = 250;
+    r.verified = ok;
+    return r;
+}
+
+TEST_P(StoreTest, TraceFindsTheBlockAndTheOperationBehindACode) {
+    ProductionStore store = OpenStore();
+    auto drawn = store.DrawBlocks(Draw(10, 4, 2, "default", 0x1000));
+    ASSERT_TRUE(drawn);
+    auto recorded = store.RecordOperation(Record(true, "sim:1"), "station-1", (*drawn)[1].id);
+    ASSERT_TRUE(recorded) << recorded.error().message;
+
+    struct Case {
+        uint32_t code;
+        std::optional<int64_t> block;
+    };
+    const Case cases[] = {
+        {0x1000, (*drawn)[0].id},      {0x1000 + 36, (*drawn)[0].id},
+        {0x1000 + 40, (*drawn)[1].id}, {0x1000 + 41, std::nullopt},  // between two codes of a step-4 block
+        {0x1000 + 80, std::nullopt},                                 // past the last block
+        {0x0FFF, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto trace = store.TraceCode(c.code, std::nullopt);
+        ASSERT_TRUE(trace) << trace.error().message;
+        ASSERT_EQ(trace->has_value(), c.block.has_value()) << c.code;
+        if (c.block) {
+            EXPECT_EQ((*trace)->block.id, *c.block) << c.code;
+        }
+    }
+    auto traced = store.TraceCode(0x1000 + 44, std::string("default"));
+    ASSERT_TRUE(traced && *traced);
+    ASSERT_TRUE((*traced)->operation);
+    const AuditRecord& r = (*traced)->operation->record;
+    EXPECT_EQ((*traced)->operation->station, "station-1");
+    EXPECT_EQ(r.burnerId, 0x20131002u);
+    EXPECT_EQ(r.qvbChecksum, 0xBFD9);
+    EXPECT_EQ(r.rollingCode->addresses, (std::vector<uint16_t>{0x0010, 0x0012}));
+    EXPECT_EQ(r.verified, true);
+    EXPECT_EQ(r.chip, "Q3L88\xEF\xBF\xBD\xEF\xBF\xBD");  // stored as valid UTF-8
+    auto elsewhere = store.TraceCode(0x1000, std::string("other"));
+    ASSERT_TRUE(elsewhere);
+    EXPECT_FALSE(*elsewhere);
+}
+
+TEST_P(StoreTest, HistoryIsNewestFirstAndYieldsCountPerStation) {
+    ProductionStore store = OpenStore();
+    AuditRecord early = Record(true, "sim:1");
+    early.time = "2026-12-12T08:00:00Z";
+    ASSERT_TRUE(store.RecordOperation(early, "A", std::nullopt));
+    ASSERT_TRUE(store.RecordOperation(Record(false, "sim:2"), "A", std::nullopt));
+    ASSERT_TRUE(store.RecordOperation(Record(true, "sim:3"), "B", std::nullopt));
+
+    auto all = store.Operations({});
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 3u);
+    EXPECT_EQ((*all)[0].record.burner, "sim:3");
+    auto today = store.Operations({std::string("2026-12-13T00:00:00Z"), std::string("A"), 1000});
+    ASSERT_TRUE(today);
+    ASSERT_EQ(today->size(), 1u);
+    EXPECT_FALSE((*today)[0].record.ok);
+    auto limited = store.Operations({std::nullopt, std::nullopt, 2});
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(limited->size(), 2u);
+
+    auto yields = store.Yields(std::nullopt);
+    ASSERT_TRUE(yields);
+    ASSERT_EQ(yields->size(), 2u);
+    EXPECT_EQ((*yields)[0].station, "A");
+    EXPECT_EQ((*yields)[0].ok, 1);
+    EXPECT_EQ((*yields)[0].failed, 1);
+    EXPECT_EQ((*yields)[1].ok, 1);
+
+    std::vector<std::string> exported;
+    ASSERT_TRUE(
+        store.ForEachOperation([&](const StoredOperation& op) { exported.push_back(op.record.burner); }));
+    EXPECT_EQ(exported, (std::vector<std::string>{"sim:1", "sim:2", "sim:3"}));
+}
+
+TEST_P(StoreTest, TheOldLedgerIsImportedOnce) {
+    ProductionStore store = OpenStore();
+    const std::string ledger = R"({"next": 300, "blocks": [
+        {"burner": "usb:A", "burnerId": "00001002", "start": 100, "count": 100, "step": 1, "time": "t1"},
+        {"burner": "usb:B", "burnerId": null, "start": 200, "count": 50, "step": 2, "time": "t2"}]})";
+    auto imported = store.ImportLedger(ledger, "default", "station-1");
+    ASSERT_TRUE(imported) << imported.error().message;
+    EXPECT_EQ(*imported, 2u);
+    auto blocks = store.Blocks(std::nullopt);
+    ASSERT_TRUE(blocks);
+    EXPECT_EQ((*blocks)[0].burnerId, 0x1002u);
+    EXPECT_EQ((*blocks)[1].state, kBlockIssued);
+    auto next = store.DrawBlocks(Draw(10, 1, 1));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->front().start, 300u);
+
+    auto twice = store.ImportLedger(ledger, "default", "station-1");
+    ASSERT_FALSE(twice);
+    EXPECT_NE(twice.error().message.find("nothing was imported"), std::string::npos);
+    for (std::string_view bad :
+         {"[]", "{\"blocks\": [{\"start\": -1, \"count\": 1, \"step\": 1}]}",
+          "{\"blocks\": [{\"start\": 4294967295, \"count\": 2, \"step\": 1}]}", "not json"})
+        EXPECT_FALSE(store.ImportLedger(bad, "fresh", "s")) << bad;
+}
+
+TEST_P(StoreTest, AStoreOfANewerVersionIsRefusedAndLeftAlone) {
+    { ProductionStore store = OpenStore(); }
+    {
+        ProductionStore store = OpenStore();
+        ASSERT_TRUE(
+            store.Database().Execute("UPDATE tovrin_store SET value = '7' WHERE name = 'schema_version'"));
+    }
+    auto refused = ProductionStore::Open(location_);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("newer Tovrin (schema version 7"), std::string::npos)
+        << refused.error().message;
+}
+
+TEST_P(StoreTest, AnotherProgramsDatabaseIsRefused) {
+    {
+        auto database = GetParam() == Engine::Sqlite
+                            ? OpenSqliteDatabase(location_.target, location_.display, false)
+                            : Result<std::unique_ptr<SqlDatabase>>(Error{"unused"});
+        if (GetParam() == Engine::Postgres) {
+            ProductionStore store = OpenStore();
+            ASSERT_TRUE(store.Database().Execute("DROP TABLE tovrin_store"));
+        } else {
+            ASSERT_TRUE(database);
+            ASSERT_TRUE((*database)->Execute("CREATE TABLE invoices (id INTEGER)"));
+        }
+    }
+    auto refused = ProductionStore::Open(location_);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("not a Tovrin production store"), std::string::npos)
+        << refused.error().message;
+}
+
+TEST_P(StoreTest, ConcurrentDrawersNeverOverlap) {
+    { ProductionStore store = OpenStore(); }
+    constexpr int kProcesses = 20, kDraws = 5, kGang = 3;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            auto store = ProductionStore::Open(location_);
+            if (!store) ::_exit(3);
+            for (int d = 0; d < kDraws; ++d)
+                if (!store->DrawBlocks(Draw(7, 3, kGang, "default", 0))) ::_exit(4);
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ProductionStore store = OpenStore();
+    auto blocks = store.Blocks(std::nullopt);
+    ASSERT_TRUE(blocks);
+    EXPECT_EQ(blocks->size(), std::size_t{kProcesses * kDraws * kGang});
+    auto overlaps = store.Overlaps();
+    ASSERT_TRUE(overlaps);
+    EXPECT_TRUE(overlaps->empty());
+}
+
+TEST_P(StoreTest, DrawersKilledMidDrawLeaveAStoreThatOpensWithoutOverlaps) {
+    { ProductionStore store = OpenStore(); }
+    for (int round = 0; round < 6; ++round) {
+        std::vector<pid_t> children;
+        for (int p = 0; p < 4; ++p) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                auto store = ProductionStore::Open(location_);
+                if (!store) ::_exit(3);
+                for (;;) (void)store->DrawBlocks(Draw(5, 1, 2));
+            }
+            children.push_back(child);
+        }
+        ::usleep(static_cast<useconds_t>(30'000 + round * 20'000));
+        for (pid_t child : children) ::kill(child, SIGKILL);
+        for (pid_t child : children) ::waitpid(child, nullptr, 0);
+    }
+    ProductionStore store = OpenStore();
+    auto overlaps = store.Overlaps();
+    ASSERT_TRUE(overlaps) << overlaps.error().message;
+    EXPECT_TRUE(overlaps->empty());
+    auto blocks = store.Blocks(std::nullopt);
+    ASSERT_TRUE(blocks);
+    // The counter is past every block a killed drawer committed.
+    auto next = store.DrawBlocks(Draw(5, 1, 1));
+    ASSERT_TRUE(next);
+    for (const StoredBlock& block : *blocks) EXPECT_GT(next->front().start, block.Last());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
+
+TEST(SqliteStoreTest, FilesThatAreNotAWritableStoreAreRefusedWithTheirReason) {
+    TempDirectory folder;
+    const auto text = folder.Write("notes.txt", std::string(4096, 'x'));
+    auto notSqlite = ProductionStore::Open(*ParseStoreLocation(text.string()));
+    ASSERT_FALSE(notSqlite);
+    EXPECT_NE(notSqlite.error().message.find("not a database"), std::string::npos)
+        << notSqlite.error().message;
+    EXPECT_NE(notSqlite.error().message.find(text.string()), std::string::npos);
+
+    auto missingFolder =
+        ProductionStore::Open(*ParseStoreLocation((folder / "no/such/production.db").string()));
+    ASSERT_FALSE(missingFolder);
+
+    const auto db = folder / "production.db";
+    { ASSERT_TRUE(ProductionStore::Open(*ParseStoreLocation(db.string()))); }
+    auto readOnly =
+        ProductionStore::Open(*ParseStoreLocation(db.string()), ProductionStore::Access::ReadOnly);
+    ASSERT_TRUE(readOnly) << readOnly.error().message;
+    EXPECT_FALSE(readOnly->DrawBlocks(DrawRequest{"default", 0, 1, 1, "s", {{"b", std::nullopt}}}));
+}
+
+TEST(PostgresStoreTest, AServerThatGoesAwayFailsTheDrawAndComesBack) {
+    testing::PostgresTestServer server;
+    if (!server.Uri()) GTEST_SKIP() << server.Why();
+    auto store = ProductionStore::Open(*ParseStoreLocation(*server.Uri()));
+    ASSERT_TRUE(store) << store.error().message;
+    DrawRequest request{"default", 0, 10, 1, "s", {{"b", std::nullopt}}};
+    ASSERT_TRUE(store->DrawBlocks(request));
+    ASSERT_TRUE(server.Stop());
+    auto down = store->DrawBlocks(request);
+    ASSERT_FALSE(down);
+    EXPECT_NE(down.error().message.find("postgresql://"), std::string::npos) << down.error().message;
+    ASSERT_TRUE(server.Start());
+    auto back = store->DrawBlocks(request);
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(back->front().start, 10u);
+}
+
+TEST(PostgresStoreTest, AnUnreachableServerFailsWithinTheConnectTimeout) {
+    TempDirectory folder;
+    const auto started = std::chrono::steady_clock::now();
+    auto store = ProductionStore::Open(
+        *ParseStoreLocation("postgresql:///tovrin?host=" + folder.path().string() + "&user=nobody"));
+    ASSERT_FALSE(store);
+    EXPECT_NE(store.error().message.find("postgresql:///tovrin"), std::string::npos) << store.error().message;
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::chrono::seconds(kDefaultConnectTimeoutSeconds + 5));
+}
+
+TEST(StoreLocationTest, NamesTheEngineAndNeverShowsAPassword) {
+    struct Case {
+        std::string_view text;
+        StoreLocation::Engine engine;
+        std::string_view target;
+        std::string_view display;
+    };
+    using E = StoreLocation::Engine;
+    const Case cases[] = {
+        {"line.db", E::Sqlite, "line.db", "sqlite:line.db"},
+        {"sqlite:/var/lib/line.db", E::Sqlite, "/var/lib/line.db", "sqlite:/var/lib/line.db"},
+        {"postgresql://line-db/tovrin", E::Postgres, "postgresql://line-db/tovrin",
+         "postgresql://line-db/tovrin"},
+        {"postgres://op:s3cret@line-db:5432/tovrin", E::Postgres, "postgres://op:s3cret@line-db:5432/tovrin",
+         "postgres://op@line-db:5432/tovrin"},
+        {"postgresql://line-db/tovrin?password=s3cret&sslmode=require", E::Postgres,
+         "postgresql://line-db/tovrin?password=s3cret&sslmode=require",
+         "postgresql://line-db/tovrin?sslmode=require"},
+        {"postgresql://op:p%40ss@db/tovrin?password=x", E::Postgres,
+         "postgresql://op:p%40ss@db/tovrin?password=x", "postgresql://op@db/tovrin"},
+    };
+    for (const Case& c : cases) {
+        auto location = ParseStoreLocation(c.text);
+        ASSERT_TRUE(location) << c.text;
+        EXPECT_EQ(location->engine, c.engine) << c.text;
+        EXPECT_EQ(location->target, c.target) << c.text;
+        EXPECT_EQ(location->display, c.display) << c.text;
+    }
+    EXPECT_FALSE(ParseStoreLocation(""));
+    EXPECT_FALSE(ParseStoreLocation("sqlite:"));
+}
+
+TEST(StoreLocationTest, PasswordsLeaveTheProcessCommandLine) {
+    std::string program = "tovrin-cli", store = "--store", uri = "postgresql://op:s3cret@db/tovrin",
+                joined = "--store=postgres://op:pw@db/t?password=x", plain = "sqlite:op:pw@line.db";
+    char* argv[] = {program.data(), store.data(), uri.data(), joined.data(), plain.data()};
+    HidePasswordsInArguments(5, argv);
+    EXPECT_STREQ(argv[2], "postgresql://op@db/tovrin");
+    EXPECT_STREQ(argv[3], "--store=postgres://op@db/t");
+    EXPECT_STREQ(argv[4], "sqlite:op:pw@line.db");  // a file name is not a URI
+    EXPECT_EQ(uri.find("s3cret"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tovrin::production::store
