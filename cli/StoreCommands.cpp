@@ -10,6 +10,7 @@
 #include "cli/TextFormat.h"
 #include "platform/system/FileIo.h"
 #include "platform/text/HexDigits.h"
+#include "production/store/StoreJson.h"
 
 namespace tovrin::cli {
 namespace {
@@ -30,32 +31,8 @@ std::optional<uint32_t> ParseCode(std::string_view text) {
     return value;
 }
 
-ordered_json OrNull(const std::optional<uint32_t>& value) {
-    return value ? ordered_json(*value) : ordered_json();
-}
 std::string HexOrDash(const std::optional<uint32_t>& value) {
     return value ? Hex(*value, 8) : "-";
-}
-
-ordered_json BlockJson(const store::StoredBlock& b) {
-    ordered_json json = {
-        {"id", b.id},         {"series", b.series},
-        {"start", b.start},   {"count", b.count},
-        {"step", b.step},     {"last", b.Last()},
-        {"state", b.state},   {"station", b.station},
-        {"burner", b.burner}, {"burnerId", b.burnerId ? ordered_json(Hex(*b.burnerId, 8)) : ordered_json()},
-        {"time", b.time}};
-    json["used"] = OrNull(b.used);
-    json["reason"] = b.reason;
-    return json;
-}
-
-ordered_json OperationJson(const store::StoredOperation& op) {
-    // The audit log's own keys, so jq recipes written for the log work here.
-    ordered_json json = ordered_json::parse(production::AuditLine(op.record));
-    json["station"] = op.station;
-    json["blockId"] = op.blockId ? ordered_json(*op.blockId) : ordered_json();
-    return json;
 }
 
 void PrintBlocks(CliContext& context, const std::vector<store::StoredBlock>& blocks) {
@@ -92,7 +69,7 @@ void ListSerials(CliContext& context, const std::optional<std::string>& storeOpt
     if (!blocks) return context.Fail(kExitFailed, blocks.error().message);
     if (json) {
         ordered_json list = ordered_json::array();
-        for (const auto& b : *blocks) list.push_back(BlockJson(b));
+        for (const auto& b : *blocks) list.push_back(store::BlockJson(b));
         context.out << list.dump(2) << "\n";
         return;
     }
@@ -156,9 +133,7 @@ void TraceCode(CliContext& context, const std::optional<std::string>& storeOptio
                                              " holds the rolling code " + Hex(*code, 8));
     const store::Trace& t = **trace;
     if (json) {
-        ordered_json result = {{"code", *code}, {"block", BlockJson(t.block)}};
-        result["operation"] = t.operation ? OperationJson(*t.operation) : ordered_json();
-        context.out << result.dump(2) << "\n";
+        context.out << store::TraceJson(*code, t).dump(2) << "\n";
         return;
     }
     context.out << "code " << Hex(*code, 8) << " is in block " << t.block.id << " of series "
@@ -191,7 +166,7 @@ void ShowHistory(CliContext& context, const std::optional<std::string>& storeOpt
     if (!yields) return context.Fail(kExitFailed, yields.error().message);
     if (json) {
         ordered_json ops = ordered_json::array(), stations = ordered_json::array();
-        for (const auto& op : *operations) ops.push_back(OperationJson(op));
+        for (const auto& op : *operations) ops.push_back(store::OperationJson(op));
         for (const auto& y : *yields)
             if (!query.station || y.station == *query.station)
                 stations.push_back({{"station", y.station}, {"ok", y.ok}, {"failed", y.failed}});
@@ -215,7 +190,7 @@ void ExportStore(CliContext& context, const std::optional<std::string>& storeOpt
     auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadOnly);
     if (!opened) return;
     Status exported = opened->ForEachOperation([&](const store::StoredOperation& op) {
-        context.out << OperationJson(op).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+        context.out << store::OperationJson(op).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                     << "\n";
     });
     if (!exported) context.Fail(kExitFailed, exported.error().message);

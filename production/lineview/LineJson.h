@@ -6,16 +6,17 @@
 
 #include "production/lineview/LineQueries.h"
 #include "production/store/ProductionStore.h"
+#include "production/store/StoreJson.h"
 
 namespace tovrin::production::lineview {
 
 // The keys match tovrin-cli's --json output where they mean the same thing:
-// an operation is the audit log's line plus station, blockId and its id.
-nlohmann::ordered_json OperationJson(const store::StoredOperation& operation);
-nlohmann::ordered_json BlockJson(const store::StoredBlock& block);
+// operations, blocks and traces are store/StoreJson.h's.
+using store::BlockJson;
+using store::OperationJson;
+using store::TraceJson;
 nlohmann::ordered_json StationJson(const StationSummary& station);
 nlohmann::ordered_json SeriesJson(const SeriesSummary& series);
-nlohmann::ordered_json TraceJson(uint32_t code, const store::Trace& trace);
 // Hours as rows of the chart: one list of hours and, per station, its counts.
 nlohmann::ordered_json YieldJson(const std::string& since, const std::vector<std::string>& hours,
                                  const std::vector<HourlyYield>& yields);
