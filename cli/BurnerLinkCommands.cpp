@@ -23,6 +23,7 @@
 #include "cli/StoreCommands.h"
 #include "cli/TextFormat.h"
 #include "cli/WorkbenchSession.h"
+#include "platform/easypod/AccessDoctor.h"
 #include "platform/easypod/BurnerBackends.h"
 #include "platform/easypod/EasyPod.h"
 #include "platform/text/GbkText.h"
@@ -222,9 +223,8 @@ void ListBurners(CliContext& context, bool json) {
     }
     for (const auto& b : burners) someRefused = someRefused || !b.mayOpen;
     if (someRefused)
-        context.err << "tovrin-cli: this user may not open every burner; install the udev rule "
-                    << easypod::kBurnerUdevRuleFile << " (cmake --install puts it in "
-                    << easypod::kUdevRulesDirectory << "), then re-plug the burners\n";
+        context.err << "tovrin-cli: this user may not open every burner; " << easypod::NoAccessAdvice()
+                    << "\n";
 }
 
 // The main dialog as it stands after loading the source and taking the settings.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "burner/Protocol.h"
+#include "platform/easypod/AccessDoctor.h"
 #include "platform/easypod/BurnerBackends.h"
 #include "platform/easypod/EasyPod.h"
 
@@ -22,9 +23,8 @@ std::chrono::milliseconds Since(Clock::time_point started) {
 
 std::string NoBurnerMessage(uint32_t connectResult, const std::string& reason) {
     if (connectResult == easypod::kPodAccessDenied)
-        return "a burner is attached but this user may not open its hidraw node; install the udev rule " +
-               std::string(easypod::kBurnerUdevRuleFile) + " (cmake --install puts it in " +
-               std::string(easypod::kUdevRulesDirectory) + "), then re-plug the burner";
+        return "a burner is attached but this user may not open its hidraw node; " +
+               easypod::NoAccessAdvice();
     return reason.empty() ? "no burner answers" : "no burner answers (" + reason + ")";
 }
 

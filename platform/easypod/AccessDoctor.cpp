@@ -154,4 +154,10 @@ AccessFacts GatherAccessFacts(std::vector<AttachedBurner> burners, const fs::pat
     return facts;
 }
 
+std::string NoAccessAdvice() {
+    return "`tovrin-cli doctor` names the fix that applies here (the udev rule " +
+           std::string(kBurnerUdevRuleFile) + " in " + std::string(kUdevRulesDirectory) +
+           ", or membership of the group " + std::string(kBurnerAccessGroup) + "), then re-plug the burner";
+}
+
 }  // namespace tovrin::easypod

@@ -52,6 +52,11 @@ bool RuleMatchesBurner(std::string_view ruleText);
 
 AccessDiagnosis DiagnoseAccess(const AccessFacts& facts);
 
+// What a command says when a burner is attached but this user may not open
+// it: the rule may be missing or the user outside its group, and only the
+// doctor can tell which here.
+std::string NoAccessAdvice();
+
 // The facts of this machine: the rule folders under root (for tests, "/" in
 // use), the session's seat from XDG_SEAT, and this process's groups.
 AccessFacts GatherAccessFacts(std::vector<AttachedBurner> burners, const std::filesystem::path& root = "/");

@@ -11,6 +11,7 @@
 #include "burner/RecordingEvents.h"
 #include "burnersim/BurnerFirmware.h"
 #include "burnersim/SimulatorTransport.h"
+#include "platform/easypod/EasyPod.h"
 #include "platform/easypod/FaultyTransport.h"
 #include "production/AuditLog.h"
 #include "production/OperationRecord.h"
@@ -129,6 +130,16 @@ TEST(GangMember, AnAbsentBurnerFailsWithoutAnExchange) {
     EXPECT_FALSE(member.Outcome().present);
     EXPECT_FALSE(member.Outcome().ok);
     EXPECT_THAT(member.Outcome().message, HasSubstr("no burner answers"));
+}
+
+// The rule may be missing or the user outside its group: the message sends
+// the user to the doctor, which can tell, instead of naming one fix.
+TEST(GangMember, ABurnerThisUserMayNotOpenPointsToTheDoctor) {
+    const std::string message = NoBurnerMessage(easypod::kPodAccessDenied, "");
+    EXPECT_THAT(message, ::testing::HasSubstr("may not open"));
+    EXPECT_THAT(message, ::testing::HasSubstr("tovrin-cli doctor"));
+    EXPECT_THAT(message, ::testing::HasSubstr("plugdev"));
+    EXPECT_EQ(NoBurnerMessage(easypod::kPodNotFound, "gone"), "no burner answers (gone)");
 }
 
 }  // namespace
