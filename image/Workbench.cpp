@@ -9,6 +9,7 @@
 #include "image/Checksums.h"
 #include "image/ChipNames.h"
 #include "image/HexRecords.h"
+#include "image/PatternFiles.h"
 #include "image/ProjectFile.h"
 #include "platform/system/FileIo.h"
 #include "platform/system/Prefault.h"
@@ -325,13 +326,13 @@ void Workbench::LoadTestPatterns() {
     // The name comes from the file's own bytes; it must not lead out of Pats/.
     const bool usable = name.find('/') == std::string::npos;
 
-    bool found = usable && ReadPattern(paths_.FindPattern(name + std::string(kPatternExtension)),
-                                       kTestPatternBytes, testPattern_);
+    bool found = usable && ReadPattern(FindPatternFile(paths_, name, kPatternExtension), kTestPatternBytes,
+                                       testPattern_);
     if (!found) testPattern_.clear();
     patternAllowsTest_ = found && (testPattern_[kPatternTestByte] & kPatternTestBits) != 0;
 
-    found = usable && ReadPattern(paths_.FindPattern(name + std::string(kPattern2Extension)),
-                                  kTestPattern2Bytes, testPattern2_);
+    found = usable &&
+            ReadPattern(FindPatternFile(paths_, name, kPattern2Extension), kTestPattern2Bytes, testPattern2_);
     if (!found) testPattern2_.clear();
 }
 
