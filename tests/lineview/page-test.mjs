@@ -3,7 +3,7 @@
 // Exits 77 (skipped) when the browser or the npm packages are missing.
 import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 
 const SKIP = 77;
 const chromium = "/usr/bin/chromium";
@@ -54,6 +54,28 @@ function serve(store, extra = []) {
 
 rmSync(args.work, { recursive: true, force: true });
 mkdirSync(args.work, { recursive: true });
+
+// Two simulated burners for the live gang: a real download by tovrin-cli,
+// recorded in the store as a station records it.
+const daemons = ["live-a", "live-b"].map((name, i) => {
+  const socket = join(args.work, name + ".sock");
+  const child = spawn(args.sim, ["--socket", socket, "--id", "0000" + (0xC0DE + i).toString(16).toUpperCase()],
+    { stdio: "ignore" });
+  return { child, selector: "sim:" + socket, socket };
+});
+for (let tries = 0; tries < 200 && !daemons.every((d) => existsSync(d.socket)); tries++)
+  await new Promise((resolve) => setTimeout(resolve, 25));
+const programDir = dirname(args.cli);  // the build puts the demo program directory beside the binaries
+let liveStart = 0x2000;
+function liveGang(store) {
+  const initial = liveStart.toString(16).toUpperCase().padStart(8, "0");
+  liveStart += 0x100;
+  run(args.cli, ["--program-dir", programDir, "--burner", daemons.map((d) => d.selector).join(","), "download",
+    "--source", join(programDir, "demo.hex"), "--yes", "--rolling-code", "1", "--initial", initial,
+    "--step", "00000001", "--store", store, "--serial-block", "10", "--serial-series", "live",
+    "--station", "station-live"]);
+  return initial;
+}
 const browser = await puppeteer.launch({
   executablePath: chromium,
   headless: true,
@@ -88,9 +110,9 @@ async function checkStore(engine, store, screenshot) {
     check(await page.$$eval("img", (all) => all.length) === 0 && dialogs === 0,
       engine + ": the station named " + markupStation + " is text: no image made, no script run");
 
-    // Another process records a gang; the open page shows it without a reload.
+    // Another process downloads to two burners; the open page shows it without a reload.
     const started = Date.now();
-    run(args.fill, ["gang", store, "station-live"]);
+    const liveInitial = liveGang(store);
     const appeared = await page.waitForFunction(
       () => [...document.querySelectorAll("#operations tbody td")].some((td) => td.textContent === "station-live"),
       { timeout: 2000, polling: 50 }).then(() => true, () => false);
@@ -109,8 +131,19 @@ async function checkStore(engine, store, screenshot) {
     check(trace.operation && burner.startsWith(trace.operation.burner),
       engine + ": tracing 1001 shows its burner (" + burner + ")");
 
+    // A code the live gang burned traces to the simulated burner that took it.
+    const liveCode = (parseInt(liveInitial, 16) + 5).toString(16).toUpperCase();
+    await page.$eval("#trace-code", (input) => (input.value = ""));
+    await page.type("#trace-code", liveCode);
+    await page.click("#trace-form button");
+    const traced = await page.waitForFunction(
+      (selector) => document.querySelector("#trace-result .trace-burner")?.textContent.startsWith(selector),
+      { timeout: 3000, polling: 50 }, daemons[0].selector).then(() => true, () => false);
+    check(traced, engine + ": tracing " + liveCode + " from the live download shows " + daemons[0].selector);
+
     check(await page.$("#chart canvas") !== null, engine + ": the yield chart is drawn");
-    check(await page.$$eval(".series-row", (rows) => rows.length) === 2, engine + ": each series has its bar");
+    // The live series may wait for the page's next series refresh (10 s).
+    check(await page.$$eval(".series-row", (rows) => rows.length) >= 2, engine + ": each series has its bar");
     check(dialogs === 0, engine + ": no dialog was ever opened");
     check(refused.length === 0, engine + ": the page needs nothing its policy refuses " + refused.join("; "));
     if (screenshot) {
@@ -166,4 +199,5 @@ try {
 } finally {
   await browser.close();
 }
+for (const d of daemons) d.child.kill();
 process.exit(failures === 0 ? 0 : failures < 0 ? SKIP : 1);
