@@ -59,7 +59,8 @@ easypod::HidReport ReportFromBytes(const uint8_t* bytes, std::size_t count, bool
         ++bytes;
         --count;
     }
-    std::memcpy(report.data(), bytes, std::min(count, report.size()));
+    // An empty read may come with no buffer at all.
+    if (count > 0) std::memcpy(report.data(), bytes, std::min(count, report.size()));
     return report;
 }
 

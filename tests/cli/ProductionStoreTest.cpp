@@ -202,8 +202,9 @@ TEST(ProductionStorePostgres, FourStationsDrawingAtOnceNeverOverlap) {
     EXPECT_EQ(Json(serials).size(), 8u);
     for (const json& block : Json(serials)) EXPECT_EQ(block["state"], "issued");
     ProcessResult history = RunCli(BuiltSamples(), {"history", "--store", *uri, "--json"});
-    ASSERT_EQ(Json(history)["stations"].size(), 4u);
-    for (const json& station : Json(history)["stations"]) EXPECT_EQ(station["ok"], 2);
+    const json yields = Json(history)["stations"];
+    ASSERT_EQ(yields.size(), 4u);
+    for (const json& station : yields) EXPECT_EQ(station["ok"], 2);
 }
 
 // The server goes away while burners are being programmed: the command
