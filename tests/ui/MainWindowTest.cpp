@@ -101,7 +101,8 @@ private slots:
         window.show();
         QTRY_COMPARE(window.ComboCount(1029), listed);
         QCOMPARE(window.Combo(1029)->currentText(), QStringLiteral("Q3L88"));
-        QCOMPARE(window.ComboCount(1009), 1);
+        // The probe that follows the load answers from the link's thread.
+        QTRY_COMPARE(window.ComboCount(1009), 1);
 
         // A window destroyed before it was shown goes quietly.
         { CVerantDlg closedAtOnce({harness.dir.path(), harness.prompts, harness.transport}); }
