@@ -383,6 +383,10 @@ void Download(CliContext& context, const BackendOptions& backendOptions, const D
     const auto all = gang->Members();
     const production::GangRunResult run =
         production::RunGangDownload(workbench, all, asker, gangOptions, records);
+    records.Flush();
+    // A run stopped before anything was sent may still have recorded burners
+    // that were absent; their record failures count too.
+    if (run.stop != production::GangStop::None) ReportRecordFailures(context, records);
     switch (run.stop) {
         case production::GangStop::None:
             break;
@@ -428,6 +432,7 @@ void ChipChecksum(CliContext& context, const BackendOptions& backendOptions, con
         *log, recorder, FactsFor("checksum", workbench, options.session.source, std::move(sourceSha256)));
     const auto all = gang->Members();
     production::RunGangChecksum(workbench, all, !options.session.source.empty(), records);
+    records.Flush();
 
     if (gang->members.size() == 1) {
         const production::BurnerOutcome& o = all[0]->Outcome();

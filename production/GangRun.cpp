@@ -39,6 +39,14 @@ void RecordKeeper::Keep(const GangMember& member, std::span<const uint8_t> image
         if (!status) failures_.push_back("[" + member.Selector() + "] " + status.error().message);
 }
 
+void RecordKeeper::Flush() {
+    if (!store_) return;
+    Status written = store_->Flush();
+    if (written) return;
+    std::lock_guard lock(mutex_);
+    failures_.push_back("[" + store_->Name() + "] " + written.error().message);
+}
+
 std::vector<std::string> RecordKeeper::Failures() const {
     std::lock_guard lock(mutex_);
     return failures_;

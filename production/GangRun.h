@@ -28,6 +28,9 @@ public:
 
     void Keep(const GangMember& member, std::span<const uint8_t> image,
               const std::optional<SerialBlock>& block);
+    // Writes what the store keeps until the gang ends; call it once the run
+    // is over, before Failures.
+    void Flush();
     // "[selector] why", one per record that could not be written.
     std::vector<std::string> Failures() const;
 

@@ -42,8 +42,10 @@ public:
     virtual Result<std::vector<SerialBlock>> DrawBlocks(const std::vector<SerialBlockRequest>& requests,
                                                         uint32_t count, uint32_t step, uint32_t initial) = 0;
     // One burner's record. Its block becomes issued when the record says ok,
-    // else void with the record's message.
+    // else void with the record's message. A recorder may keep records until
+    // Flush, to write a whole gang's at once.
     virtual Status Record(const AuditRecord& record, const std::optional<SerialBlock>& block) = 0;
+    virtual Status Flush() { return Status::Ok(); }
     // The store as messages may name it.
     virtual std::string Name() const = 0;
 };

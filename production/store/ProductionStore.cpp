@@ -288,6 +288,13 @@ Status ProductionStore::SetState(int64_t blockId, std::string_view from, std::st
     SqlDatabase& db = *database_;
     if (Status begun = db.BeginWrite(); !begun) return begun;
     WriteScope scope(db);
+    if (Status changed = ChangeState(blockId, from, to, used, reason); !changed) return changed;
+    return scope.Commit();
+}
+
+Status ProductionStore::ChangeState(int64_t blockId, std::string_view from, std::string_view to,
+                                    std::optional<uint32_t> used, std::string_view reason) {
+    SqlDatabase& db = *database_;
     auto rows =
         db.Query("SELECT " + std::string(kBlockColumns) + " FROM serial_blocks WHERE id = $1", {blockId});
     if (!rows) return rows.error();
@@ -306,6 +313,25 @@ Status ProductionStore::SetState(int64_t blockId, std::string_view from, std::st
                        {blockId, std::string(to), OrNull(used), AsUtf8(reason), UtcTimestamp()});
         !changed)
         return changed;
+    return Status::Ok();
+}
+
+Status ProductionStore::RecordOutcomes(std::span<const RecordedOutcome> outcomes, std::string_view station) {
+    if (outcomes.empty()) return Status::Ok();
+    SqlDatabase& db = *database_;
+    if (Status begun = db.BeginWrite(); !begun) return begun;
+    WriteScope scope(db);
+    for (const RecordedOutcome& outcome : outcomes) {
+        if (outcome.blockId) {
+            const std::string_view to = outcome.record.ok ? kBlockIssued : kBlockVoid;
+            const std::string_view reason = outcome.record.ok ? std::string_view{} : outcome.record.message;
+            if (Status changed = ChangeState(*outcome.blockId, kBlockReserved, to, std::nullopt, reason);
+                !changed)
+                return changed;
+        }
+        if (auto recorded = RecordOperation(outcome.record, station, outcome.blockId); !recorded)
+            return recorded.error();
+    }
     return scope.Commit();
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,12 @@ struct StoredOperation {
     AuditRecord record;
 };
 
+// One burner's record and the block it was given, if any.
+struct RecordedOutcome {
+    AuditRecord record;
+    std::optional<int64_t> blockId;
+};
+
 struct StationYield {
     std::string station;
     int64_t ok = 0;
@@ -124,6 +131,9 @@ public:
 
     Result<int64_t> RecordOperation(const AuditRecord& record, std::string_view station,
                                     std::optional<int64_t> blockId);
+    // Several burners' records, each block issued or void by its record's
+    // outcome, in one transaction: a gang pays for one commit, not one a burner.
+    Status RecordOutcomes(std::span<const RecordedOutcome> outcomes, std::string_view station);
 
     Result<std::vector<StoredBlock>> Blocks(const std::optional<std::string>& series);
     Result<std::optional<Trace>> TraceCode(uint32_t code, const std::optional<std::string>& series);
@@ -141,6 +151,9 @@ public:
 private:
     explicit ProductionStore(std::unique_ptr<SqlDatabase> database) : database_(std::move(database)) {}
     Status PrepareSchema(Access access);
+    // The same, inside a transaction the caller holds.
+    Status ChangeState(int64_t blockId, std::string_view from, std::string_view to,
+                       std::optional<uint32_t> used, std::string_view reason);
     Status SetState(int64_t blockId, std::string_view from, std::string_view to, std::optional<uint32_t> used,
                     std::string_view reason);
 

@@ -18,15 +18,15 @@ Result<std::vector<SerialBlock>> StoreRecorder::DrawBlocks(const std::vector<Ser
 
 Status StoreRecorder::Record(const AuditRecord& record, const std::optional<SerialBlock>& block) {
     std::lock_guard lock(mutex_);
-    // The block's state first: a record that could not be written still
-    // leaves the block saying whether its burner took it.
-    Status state = Status::Ok();
-    if (block) state = record.ok ? store_.MarkIssued(block->id) : store_.MarkVoid(block->id, record.message);
-    auto recorded =
-        store_.RecordOperation(record, station_, block ? std::optional<int64_t>(block->id) : std::nullopt);
-    if (!state) return state;
-    if (!recorded) return recorded.error();
+    pending_.push_back({record, block ? std::optional<int64_t>(block->id) : std::nullopt});
     return Status::Ok();
+}
+
+Status StoreRecorder::Flush() {
+    std::lock_guard lock(mutex_);
+    Status written = store_.RecordOutcomes(pending_, station_);
+    pending_.clear();
+    return written;
 }
 
 }  // namespace tovrin::production::store

@@ -17,7 +17,12 @@ public:
 
     Result<std::vector<SerialBlock>> DrawBlocks(const std::vector<SerialBlockRequest>& requests,
                                                 uint32_t count, uint32_t step, uint32_t initial) override;
+    // Kept until Flush: a gang's records go out in one transaction, so the
+    // store adds one commit to a gang, not two a burner. A process that dies
+    // before Flush loses them from the store (the audit log has them), and
+    // its blocks stay reserved, never handed out again.
     Status Record(const AuditRecord& record, const std::optional<SerialBlock>& block) override;
+    Status Flush() override;
     std::string Name() const override { return store_.Display(); }
 
 private:
@@ -26,6 +31,7 @@ private:
     std::string station_;
     // One connection serves every member's thread, one at a time.
     std::mutex mutex_;
+    std::vector<RecordedOutcome> pending_;
 };
 
 }  // namespace tovrin::production::store
