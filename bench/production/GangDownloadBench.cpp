@@ -168,9 +168,10 @@ void BM_GangOfEightBesideOneBurner(benchmark::State& state) {
 }
 BENCHMARK(BM_GangOfEightBesideOneBurner)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
-// What the store adds to a gang download: the same eight burners with
-// their own images either way (rolling code on), with and without the
-// draw, the block states and one record per burner.
+// What the store adds to a gang download of eight burners, rolling code on:
+// its records alone (--store), and its records with a serial block drawn for
+// each burner (--serial-block), which also gives each burner an image of its
+// own. The three runs take turns, so that all meet the same machine load.
 void BM_GangWithAndWithoutAStore(benchmark::State& state) {
     const std::filesystem::path binaries = tovrin::ExecutableDirectory();
     Daemons daemons(binaries, kGangSize);
@@ -180,7 +181,8 @@ void BM_GangWithAndWithoutAStore(benchmark::State& state) {
     }
     const auto store =
         std::filesystem::temp_directory_path() / ("tovrin-gang-store-" + std::to_string(::getpid()));
-    const auto download = [&](bool withStore) {
+    enum Mode { kPlain, kRecords, kBlocks };
+    const auto download = [&](Mode mode) {
         std::vector<std::string> arguments = {"--program-dir",
                                               binaries.string(),
                                               "--burner",
@@ -195,32 +197,32 @@ void BM_GangWithAndWithoutAStore(benchmark::State& state) {
                                               "00001000",
                                               "--step",
                                               "00000001"};
-        if (withStore)
-            for (const char* word : {"--serial-block", "1000", "--store"}) arguments.push_back(word);
-        if (withStore) arguments.push_back(store.string());
+        if (mode != kPlain) arguments.insert(arguments.end(), {"--store", store.string()});
+        if (mode == kBlocks) arguments.insert(arguments.end(), {"--serial-block", "1000"});
         return Run(binaries / "tovrin-cli", arguments);
     };
-    std::vector<double> plain, stored;
-    bool storeFirst = false;
+    std::vector<double> seconds[3];
+    int first = 0;
     for (auto _ : state) {
-        Finished without, with;
-        if (storeFirst) with = download(true);
-        without = download(false);
-        if (!storeFirst) with = download(true);
-        storeFirst = !storeFirst;
-        if (without.status != 0 || with.status != 0) {
-            state.SkipWithError("a download failed");
-            break;
+        for (int turn = 0; turn < 3; ++turn) {
+            const Mode mode = static_cast<Mode>((first + turn) % 3);
+            const Finished run = download(mode);
+            if (run.status != 0) {
+                state.SkipWithError("a download failed");
+                return;
+            }
+            seconds[mode].push_back(run.seconds);
         }
-        plain.push_back(without.seconds);
-        stored.push_back(with.seconds);
+        first = (first + 1) % 3;
     }
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(store.string() + suffix);
-    if (plain.empty()) return;
-    const double plainMedian = Median(plain), storedMedian = Median(stored);
-    state.counters["without_store_ms"] = 1e3 * plainMedian;
-    state.counters["with_store_ms"] = 1e3 * storedMedian;
-    state.counters["store_share_percent"] = 100.0 * (storedMedian - plainMedian) / plainMedian;
+    const double plain = Median(seconds[kPlain]), records = Median(seconds[kRecords]),
+                 blocks = Median(seconds[kBlocks]);
+    state.counters["without_store_ms"] = 1e3 * plain;
+    state.counters["records_ms"] = 1e3 * records;
+    state.counters["records_and_blocks_ms"] = 1e3 * blocks;
+    state.counters["records_share_percent"] = 100.0 * (records - plain) / plain;
+    state.counters["records_and_blocks_share_percent"] = 100.0 * (blocks - plain) / plain;
 }
 BENCHMARK(BM_GangWithAndWithoutAStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
