@@ -53,7 +53,12 @@ public:
         // Replies held back until after the next request's come now.
         for (const HidReport& late : afterNext_) later_.push_back(late);
         afterNext_.clear();
-        if (offset_ >= size_) return true;  // out of input: the burner stays silent
+        if (offset_ >= size_) {
+            // Out of input: the burner stays silent, and a packet it leaves
+            // unanswered counts as one, as a Silent behaviour does.
+            someUnanswered_ = someUnanswered_ || downloading_;
+            return true;
+        }
         const uint8_t behaviour = data_[offset_++] % Count;
         HidReport reply{};
         const std::size_t take = std::min(reply.size(), size_ - offset_);
