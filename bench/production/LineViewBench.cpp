@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/production/BenchScratch.h"
 #include "production/lineview/LineServer.h"
 #include "production/store/ProductionStore.h"
 
@@ -35,31 +35,10 @@ constexpr int64_t kOperations = 1'000'000;
 constexpr int kHoursOfHistory = 30 * 24;
 
 const fs::path& Scratch() {
-    static const fs::path folder = [] {
-        fs::path path = fs::temp_directory_path() / ("tovrin-lineview-bench-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        return path;
-    }();
-    return folder;
+    return tovrin::bench::Scratch("lineview-bench");
 }
-
-void StopServer() {
-    const std::string command = std::string("'") + TOVRIN_POSTGRES_SERVER_SCRIPT + "' stop '" +
-                                (Scratch() / "postgres").string() + "' >/dev/null 2>&1";
-    (void)std::system(command.c_str());
-    fs::remove_all(Scratch());
-}
-
 std::optional<std::string> PostgresUri() {
-    const fs::path state = Scratch() / "postgres";
-    const std::string command =
-        std::string("'") + TOVRIN_POSTGRES_SERVER_SCRIPT + "' start '" + state.string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return std::nullopt;
-    std::atexit(StopServer);
-    std::ifstream in(state / "uri");
-    std::string line;
-    if (!std::getline(in, line)) return std::nullopt;
-    return line;
+    return tovrin::bench::ScratchPostgresUri("lineview-bench");
 }
 
 std::string Hour(std::time_t at) {

@@ -7,11 +7,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "bench/production/BenchScratch.h"
 #include "production/store/ProductionStore.h"
 
 namespace {
@@ -20,36 +19,10 @@ namespace fs = std::filesystem;
 namespace store = tovrin::production::store;
 
 const fs::path& Scratch() {
-    static const fs::path folder = [] {
-        fs::path path = fs::temp_directory_path() / ("tovrin-store-bench-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        return path;
-    }();
-    return folder;
+    return tovrin::bench::Scratch("store-bench");
 }
-
-void StopServer() {
-    const std::string command = std::string("'") + TOVRIN_POSTGRES_SERVER_SCRIPT + "' stop '" +
-                                (Scratch() / "postgres").string() + "' >/dev/null 2>&1";
-    (void)std::system(command.c_str());
-    fs::remove_all(Scratch());
-}
-
-// The server the tests use, started once for the whole run.
 std::optional<std::string> PostgresUri() {
-    static std::optional<std::string> uri;
-    static std::once_flag started;
-    std::call_once(started, [] {
-        const fs::path state = Scratch() / "postgres";
-        const std::string command = std::string("'") + TOVRIN_POSTGRES_SERVER_SCRIPT + "' start '" +
-                                    state.string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) return;
-        std::ifstream in(state / "uri");
-        std::string line;
-        if (std::getline(in, line)) uri = line;
-        std::atexit(StopServer);
-    });
-    return uri;
+    return tovrin::bench::ScratchPostgresUri("store-bench");
 }
 
 void Draws(benchmark::State& state, bool postgres) {
@@ -87,8 +60,12 @@ void Draws(benchmark::State& state, bool postgres) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void SqliteDraws(benchmark::State& state) { Draws(state, false); }
-void PostgresDraws(benchmark::State& state) { Draws(state, true); }
+void SqliteDraws(benchmark::State& state) {
+    Draws(state, false);
+}
+void PostgresDraws(benchmark::State& state) {
+    Draws(state, true);
+}
 
 }  // namespace
 
