@@ -97,6 +97,12 @@ Result<std::unique_ptr<SqlDatabase>> OpenSqliteDatabase(const std::string& path,
     }
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, kSqliteBusyTimeoutMs);
+    // A station's short run would otherwise end with a checkpoint of its own
+    // (two more syncs and the write-ahead log deleted, to be made again next
+    // run), which made up most of what the store added to a gang download.
+    // The log's commits are already synced; SQLite checkpoints it as it grows,
+    // and the next connection reads what it holds.
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     auto database = std::make_unique<SqliteDatabase>(handle, display);
     // WAL lets readers (the line view, trace) go on while a station draws;
     // FULL makes a committed block survive a power cut.
