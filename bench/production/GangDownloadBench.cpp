@@ -216,14 +216,21 @@ void BM_GangWithAndWithoutAStore(benchmark::State& state) {
         first = (first + 1) % 3;
     }
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(store.string() + suffix);
-    const double plain = Median(seconds[kPlain]), records = Median(seconds[kRecords]),
-                 blocks = Median(seconds[kBlocks]);
+    // The gang's own wall time wanders by more than the store adds, so each
+    // turn's store runs are set against the plain run of the same turn.
+    const auto addedBy = [&](Mode mode) {
+        std::vector<double> added;
+        for (std::size_t i = 0; i < seconds[kPlain].size(); ++i)
+            added.push_back(seconds[mode][i] - seconds[kPlain][i]);
+        return Median(added);
+    };
+    const double plain = Median(seconds[kPlain]);
     state.counters["without_store_ms"] = 1e3 * plain;
-    state.counters["records_ms"] = 1e3 * records;
-    state.counters["records_and_blocks_ms"] = 1e3 * blocks;
-    state.counters["records_share_percent"] = 100.0 * (records - plain) / plain;
-    state.counters["records_and_blocks_share_percent"] = 100.0 * (blocks - plain) / plain;
+    state.counters["records_added_ms"] = 1e3 * addedBy(kRecords);
+    state.counters["records_and_blocks_added_ms"] = 1e3 * addedBy(kBlocks);
+    state.counters["records_share_percent"] = 100.0 * addedBy(kRecords) / plain;
+    state.counters["records_and_blocks_share_percent"] = 100.0 * addedBy(kBlocks) / plain;
 }
-BENCHMARK(BM_GangWithAndWithoutAStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+BENCHMARK(BM_GangWithAndWithoutAStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(41);
 
 }  // namespace
