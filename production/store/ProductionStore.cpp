@@ -49,6 +49,9 @@ const std::vector<Migration>& Migrations() {
              "CREATE INDEX operations_by_station ON operations (station, id)",
              "CREATE INDEX operations_by_block ON operations (block_id)",
          }},
+        // Lets a trace bound its scan of start codes by the widest block's
+        // reach, instead of reading every block that starts below the code.
+        {2, {"CREATE INDEX serial_blocks_by_reach ON serial_blocks (((code_count - 1) * step))"}},
     };
     return migrations;
 }
@@ -412,10 +415,10 @@ Result<std::vector<StoredBlock>> ProductionStore::Blocks(const std::optional<std
 
 Result<std::optional<Trace>> ProductionStore::TraceCode(uint32_t code,
                                                         const std::optional<std::string>& series) {
-    std::string sql =
-        "SELECT " + std::string(kBlockColumns) +
-        " FROM serial_blocks WHERE start_code <= $1 AND $1 <= start_code + (code_count - 1) * step"
-        " AND ($1 - start_code) % step = 0";
+    std::string sql = "SELECT " + std::string(kBlockColumns) +
+                      " FROM serial_blocks WHERE start_code <= $1"
+                      " AND start_code >= $1 - (SELECT MAX((code_count - 1) * step) FROM serial_blocks)"
+                      " AND $1 <= start_code + (code_count - 1) * step AND ($1 - start_code) % step = 0";
     SqlParams params{int64_t{code}};
     if (series) {
         sql += " AND series = $2";

@@ -17,7 +17,7 @@
 namespace tovrin::production::store {
 
 // The schema this build writes. A store of a higher version is refused.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 // The value past the last rolling code: no counter is stored beyond it.
 inline constexpr int64_t kRollingCodeEnd = int64_t{1} << 32;
 inline constexpr std::string_view kDefaultSeries = "default";

@@ -156,7 +156,8 @@ TEST(ProductionStoreLine, AStoreOfANewerTovrinIsRefusedBeforeAnythingIsSent) {
             production::store::ProductionStore::Open(*production::store::ParseStoreLocation(store.string()));
         ASSERT_TRUE(opened);
         ASSERT_TRUE(
-            opened->Database().Execute("UPDATE tovrin_store SET value = '2' WHERE name = 'schema_version'"));
+            opened->Database().Execute("UPDATE tovrin_store SET value = $1 WHERE name = 'schema_version'",
+                                       {std::to_string(production::store::kSchemaVersion + 1)}));
     }
     const auto requests = dir / "requests.log";
     ProcessResult run = RunCli(

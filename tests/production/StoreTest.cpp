@@ -260,6 +260,29 @@ TEST_P(StoreTest, TraceFindsTheBlockAndTheOperationBehindACode) {
     EXPECT_FALSE(*elsewhere);
 }
 
+// A trace looks back only as far as the widest block reaches; a wide block
+// far below many narrow ones must still be found, in every part of it.
+TEST_P(StoreTest, TraceFindsAWideBlockFarBelowTheCode) {
+    ProductionStore store = OpenStore();
+    auto wide = store.DrawBlocks(Draw(1'000'000, 3, 1, "wide", 0x100));
+    ASSERT_TRUE(wide);
+    auto narrow = store.DrawBlocks(Draw(10, 1, 20, "narrow", 0x400000));
+    ASSERT_TRUE(narrow);
+    const int64_t wideId = (*wide)[0].id;
+    for (const uint32_t code : {0x100u, 0x100u + 3 * 500'000, 0x100u + 3 * 999'999}) {
+        auto trace = store.TraceCode(code, std::nullopt);
+        ASSERT_TRUE(trace) << trace.error().message;
+        ASSERT_TRUE(trace->has_value()) << code;
+        EXPECT_EQ((*trace)->block.id, wideId) << code;
+    }
+    auto past = store.TraceCode(0x100u + 3 * 1'000'000, std::nullopt);
+    ASSERT_TRUE(past);
+    EXPECT_FALSE(past->has_value());
+    auto inNarrow = store.TraceCode(0x400000 + 15, std::nullopt);
+    ASSERT_TRUE(inNarrow && *inNarrow);
+    EXPECT_EQ((*inNarrow)->block.id, (*narrow)[1].id);
+}
+
 TEST_P(StoreTest, HistoryIsNewestFirstAndYieldsCountPerStation) {
     ProductionStore store = OpenStore();
     AuditRecord early = Record(true, "sim:1");
@@ -330,6 +353,33 @@ TEST_P(StoreTest, AStoreOfANewerVersionIsRefusedAndLeftAlone) {
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().message.find("newer Tovrin (schema version 7"), std::string::npos)
         << refused.error().message;
+}
+
+// A store left at the first schema (made here by undoing the second's
+// index) is read-only refused, then brought forward with its blocks kept.
+TEST_P(StoreTest, AStoreOfTheFirstVersionIsMigratedForward) {
+    int64_t drawnId = 0;
+    {
+        ProductionStore store = OpenStore();
+        auto drawn = store.DrawBlocks(Draw(10, 1, 1, "default", 0x2000));
+        ASSERT_TRUE(drawn);
+        drawnId = (*drawn)[0].id;
+        ASSERT_TRUE(store.Database().Execute("DROP INDEX serial_blocks_by_reach"));
+        ASSERT_TRUE(
+            store.Database().Execute("UPDATE tovrin_store SET value = '1' WHERE name = 'schema_version'"));
+    }
+    auto reader = ProductionStore::Open(location_, ProductionStore::Access::ReadOnly);
+    ASSERT_FALSE(reader);
+    EXPECT_NE(reader.error().message.find("schema version 1 needs migrating"), std::string::npos)
+        << reader.error().message;
+
+    ProductionStore store = OpenStore();
+    auto version = store.Database().Query("SELECT value FROM tovrin_store WHERE name = 'schema_version'");
+    ASSERT_TRUE(version && version->size() == 1);
+    EXPECT_EQ(std::get<std::string>(version->front().at(0)), std::to_string(kSchemaVersion));
+    auto trace = store.TraceCode(0x2000 + 9, std::nullopt);
+    ASSERT_TRUE(trace && *trace);
+    EXPECT_EQ((*trace)->block.id, drawnId);
 }
 
 TEST_P(StoreTest, AnotherProgramsDatabaseIsRefused) {
