@@ -25,13 +25,13 @@ namespace {
 
 void UseLanguage(const std::optional<std::string>& option, std::ostream& err) {
 #ifdef TOVRIN_HAVE_TRANSLATIONS
-    translation::UseLanguageOfEnvironment(option, err);
+    translation::UseLanguageOfEnvironment(option, "tovrin-cli", err);
 #else
     // Built without Qt: the catalogue cannot be read, the texts stay Chinese.
     const text::LanguageChoice choice = text::ChooseLanguageFromEnvironment(option);
-    if (!choice.warning.empty()) err << "warning: " << choice.warning << "\n";
+    if (!choice.warning.empty()) err << "tovrin-cli: warning: " << choice.warning << "\n";
     if (choice.language == text::Language::English)
-        err << "warning: this tovrin-cli was built without the English texts; they stay in Chinese\n";
+        err << "tovrin-cli: warning: built without the English texts; they stay in Chinese\n";
 #endif
 }
 

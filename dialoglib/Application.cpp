@@ -146,7 +146,8 @@ bool EnsureApplication() {
     if (!EnsureWidgets()) return false;
     // A library has no command line: the host's locale or TOVRIN_LANGUAGE
     // chooses, once per process.
-    static const bool chosen = (translation::UseLanguageOfEnvironment(std::nullopt, std::cerr), true);
+    static const bool chosen =
+        (translation::UseLanguageOfEnvironment(std::nullopt, "tovrin dialog library", std::cerr), true);
     return chosen;
 }
 

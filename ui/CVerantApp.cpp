@@ -183,7 +183,7 @@ int CVerantApp::Run(const std::vector<std::string>& arguments) {
     CommandLine line;
     if (const std::optional<int> ended = line.Parse(arguments)) return *ended;
     StartOptions& options = line.options;
-    translation::UseLanguageOfEnvironment(line.language, std::cerr);
+    translation::UseLanguageOfEnvironment(line.language, "tovrin", std::cerr);
     if (options.download && options.screenshot.empty()) {
         std::cerr << "tovrin: --download needs --screenshot\n";
         return kExitUsage;

@@ -4,8 +4,11 @@
 
 #include <QString>
 #include <QTranslator>
+#include <algorithm>
 #include <memory>
 #include <ostream>
+#include <sstream>
+#include <string>
 
 #include "platform/text/UserText.h"
 
@@ -36,9 +39,12 @@ std::vector<std::filesystem::path> CatalogueDirectories() {
         if (!error) {
             // An installed program sits in bindir, a dialog library in libdir.
             const std::filesystem::path folder = binary.parent_path();
-            directories.push_back(folder / "translations");
-            directories.push_back((folder / TOVRIN_TRANSLATIONS_FROM_BIN).lexically_normal());
-            directories.push_back((folder / TOVRIN_TRANSLATIONS_FROM_LIB).lexically_normal());
+            for (const std::filesystem::path& candidate :
+                 {folder / "translations", (folder / TOVRIN_TRANSLATIONS_FROM_BIN).lexically_normal(),
+                  (folder / TOVRIN_TRANSLATIONS_FROM_LIB).lexically_normal()}) {
+                if (std::find(directories.begin(), directories.end(), candidate) == directories.end())
+                    directories.push_back(candidate);
+            }
         }
     }
     return directories;
@@ -68,10 +74,15 @@ bool UseLanguage(text::Language language, std::ostream& warnings,
     return false;
 }
 
-text::Language UseLanguageOfEnvironment(std::optional<std::string_view> option, std::ostream& warnings) {
+text::Language UseLanguageOfEnvironment(std::optional<std::string_view> option, std::string_view program,
+                                        std::ostream& warnings) {
     const text::LanguageChoice choice = text::ChooseLanguageFromEnvironment(option);
-    if (!choice.warning.empty()) warnings << "warning: " << choice.warning << "\n";
-    return UseLanguage(choice.language, warnings) ? choice.language : text::Language::Chinese;
+    std::ostringstream lines;
+    if (!choice.warning.empty()) lines << "warning: " << choice.warning << "\n";
+    const bool used = UseLanguage(choice.language, lines);
+    std::istringstream written(lines.str());
+    for (std::string line; std::getline(written, line);) warnings << program << ": " << line << "\n";
+    return used ? choice.language : text::Language::Chinese;
 }
 
 }  // namespace tovrin::translation

@@ -25,7 +25,9 @@ bool UseLanguage(text::Language language, std::ostream& warnings,
                  const std::vector<std::filesystem::path>& directories = CatalogueDirectories());
 
 // The choice from --language (when given), TOVRIN_LANGUAGE and the locale,
-// its warning written out, then used. Returns the language chosen.
-text::Language UseLanguageOfEnvironment(std::optional<std::string_view> option, std::ostream& warnings);
+// then used; each warning goes to `warnings` as a line led by `program`.
+// Returns the language in use.
+text::Language UseLanguageOfEnvironment(std::optional<std::string_view> option, std::string_view program,
+                                        std::ostream& warnings);
 
 }  // namespace tovrin::translation
