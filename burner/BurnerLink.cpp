@@ -4,6 +4,7 @@
 
 #include "image/ImageHeader.h"
 #include "platform/text/LittleEndian.h"
+#include "platform/text/UserText.h"
 
 namespace tovrin::burner {
 
@@ -12,18 +13,18 @@ namespace {
 using image::kPacketAddressSpace;
 using image::kTransferBlockBytes;
 
-std::string_view NoticeFor(ExchangeOutcome outcome) {
+std::string NoticeFor(ExchangeOutcome outcome) {
     switch (outcome) {
         case ExchangeOutcome::WriteFailed:
         case ExchangeOutcome::Lost:
-            return kUsbLostDuringDownload;
+            return text::UserText(kUsbLostDuringDownload);
         case ExchangeOutcome::NoReply:
-            return kBurnerDidNotAnswer;
+            return text::UserText(kBurnerDidNotAnswer);
         case ExchangeOutcome::Refused:
-            return kBurnerKeptRefusing;
+            return text::UserText(kBurnerKeptRefusing);
         case ExchangeOutcome::OutOfStep:
         case ExchangeOutcome::ExtraReply:
-            return kBurnerOutOfStep;
+            return text::UserText(kBurnerOutOfStep);
         case ExchangeOutcome::Completed:
         case ExchangeOutcome::NotConnected:
         case ExchangeOutcome::NothingSent:
@@ -159,7 +160,7 @@ DownloadOutcome BurnerLink::Download(const DownloadJob& job) {
         easypod::DisconnectPOD(&record_);
     }
     if (outcome.Succeeded()) {
-        events_.Report(kDownloadSucceeded);
+        events_.Report(text::UserText(kDownloadSucceeded));
     } else {
         outcome.reason = Explained(outcome.outcome, LastError());
         outcome.notice = NoticeFor(outcome.outcome);

@@ -10,6 +10,7 @@
 #include "burner/LinkResults.h"
 #include "burner/Protocol.h"
 #include "platform/easypod/EasyPod.h"
+#include "platform/text/UserText.h"
 
 namespace tovrin::burner {
 
@@ -23,14 +24,18 @@ inline constexpr int kMaxPacketResends = 8;
 // within a frame or two; listening longer would cost each download more.
 inline constexpr std::chrono::milliseconds kQuietAfterLastAck{5};
 
-inline constexpr std::string_view kConnectedText = "已连接";
-inline constexpr std::string_view kNotConnectedText = "未连接";
+inline constexpr std::string_view kConnectedText = TOVRIN_TEXT("Tovrin", "已连接");
+inline constexpr std::string_view kNotConnectedText = TOVRIN_TEXT("Tovrin", "未连接");
 inline constexpr std::string_view kNoBurnerConnected = "No Burner Connected!";
-inline constexpr std::string_view kDownloadSucceeded = "\r\n下载成功!";
-inline constexpr std::string_view kUsbLostDuringDownload = "下载过程中USB断开，请重新下载... ...";
-inline constexpr std::string_view kBurnerDidNotAnswer = "烧录器没有应答，请重新下载... ...";
-inline constexpr std::string_view kBurnerKeptRefusing = "烧录器多次拒收数据包，请重新下载... ...";
-inline constexpr std::string_view kBurnerOutOfStep = "烧录器应答错乱，请重新下载... ...";
+inline constexpr std::string_view kDownloadSucceeded = TOVRIN_TEXT("Tovrin", "\r\n下载成功!");
+inline constexpr std::string_view kUsbLostDuringDownload =
+    TOVRIN_TEXT("Tovrin", "下载过程中USB断开，请重新下载... ...");
+inline constexpr std::string_view kBurnerDidNotAnswer =
+    TOVRIN_TEXT("Tovrin", "烧录器没有应答，请重新下载... ...");
+inline constexpr std::string_view kBurnerKeptRefusing =
+    TOVRIN_TEXT("Tovrin", "烧录器多次拒收数据包，请重新下载... ...");
+inline constexpr std::string_view kBurnerOutOfStep =
+    TOVRIN_TEXT("Tovrin", "烧录器应答错乱，请重新下载... ...");
 
 // The burner link: presence probe and exchanges with one burner. Every call
 // opens the device, exchanges and closes it again. Calls block until the

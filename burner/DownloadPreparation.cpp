@@ -3,6 +3,7 @@
 #include "image/ChipNames.h"
 #include "image/ImageHeader.h"
 #include "image/Workbench.h"
+#include "platform/text/UserText.h"
 
 namespace tovrin::burner {
 
@@ -40,11 +41,12 @@ PreparedDownload BuildDownloadHeader(image::Workbench& workbench) {
 
 PreparedDownload AskDownloadQuestions(image::Workbench& workbench, QuestionAsker& asker) {
     if (auto refused = Refused(workbench)) return *refused;
-    if (OpenShortTestOff(workbench) && !asker.Ask(image::Question::OpenShortWarning, kOpenShortWarning))
+    if (OpenShortTestOff(workbench) &&
+        !asker.Ask(image::Question::OpenShortWarning, text::UserText(kOpenShortWarning)))
         return NotReady(Preparation::Declined, "the open/short warning was answered No");
     const auto& controls = workbench.Controls();
     if (controls.program && controls.test &&
-        !asker.Ask(image::Question::FtProgramConfirm, kFtProgramQuestion))
+        !asker.Ask(image::Question::FtProgramConfirm, text::UserText(kFtProgramQuestion)))
         return NotReady(Preparation::Declined, "the FT+PROGRAM confirmation was answered No");
     const auto ask = [&asker](image::Question kind, std::string_view text) { return asker.Ask(kind, text); };
     if (workbench.DecideSave(ask) == image::SaveDecision::Abort)

@@ -9,6 +9,7 @@
 
 #include "burner/DownloadJob.h"
 #include "image/Question.h"
+#include "platform/text/UserText.h"
 
 namespace tovrin::image {
 class Workbench;
@@ -17,9 +18,9 @@ class Workbench;
 namespace tovrin::burner {
 
 inline constexpr std::string_view kOpenShortWarning =
-    "烧录器将不对芯片进行OS测试，建议进行OS设置，是否继续下载? ";
+    TOVRIN_TEXT("Tovrin", "烧录器将不对芯片进行OS测试，建议进行OS设置，是否继续下载? ");
 inline constexpr std::string_view kFtProgramQuestion =
-    "烧录器在功能测试的同时对芯片进行烧录（FT+PROGRAM），请确认? ";
+    TOVRIN_TEXT("Tovrin", "烧录器在功能测试的同时对芯片进行烧录（FT+PROGRAM），请确认? ");
 
 // Byte 21 of the OptionByteBuffer, bit 4 set: the open/short pin test is off.
 inline constexpr std::size_t kOpenShortOptionByte = 21;

@@ -61,9 +61,9 @@ struct DownloadOutcome {
     std::size_t resends = 0;   // refused packets sent again
     std::string reason;        // Explained(outcome, transport error)
     // The notice a front end shows for a failed download (the system's own
-    // text); empty on success and when the burner could not be opened, which
-    // the front end learns from outcome.
-    std::string_view notice;
+    // text, in the user's language); empty on success and when the burner
+    // could not be opened, which the front end learns from outcome.
+    std::string notice;
 
     bool Succeeded() const { return outcome == ExchangeOutcome::Completed; }
 };

@@ -6,6 +6,7 @@
 
 #include "image/Crc16.h"
 #include "platform/text/LittleEndian.h"
+#include "platform/text/UserText.h"
 
 namespace tovrin::burner {
 
@@ -13,9 +14,12 @@ namespace {
 
 template <class... Args>
 std::string Format(const char* format, Args... args) {
-    char text[64];
-    const int length = std::snprintf(text, sizeof text, format, args...);
-    return std::string(text, length < 0 ? 0 : std::min<std::size_t>(length, sizeof text - 1));
+    // Sized by a first pass: a translated format may be longer than its source.
+    const int length = std::snprintf(nullptr, 0, format, args...);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, args...);
+    return text;
 }
 
 }  // namespace
@@ -98,7 +102,8 @@ std::string FormatBurnerIdReport(uint32_t burnerId) {
 }
 
 std::string FormatConnectedWithId(uint32_t burnerId) {
-    return Format("已连接(%08X)", static_cast<unsigned>(burnerId));
+    return Format(text::UserFormat(TOVRIN_TEXT("Tovrin", "已连接(%08X)")).c_str(),
+                  static_cast<unsigned>(burnerId));
 }
 
 std::string FormatChipChecksumReport(const ChipChecksumReply& reply) {
@@ -107,8 +112,10 @@ std::string FormatChipChecksumReport(const ChipChecksumReply& reply) {
         if (k == kConfigurationWordCount / 2) text += "\r\n";
         text += Format("%02X%02X ", reply.configurationWords[k] >> 8, reply.configurationWords[k] & 0xFF);
     }
-    text += Format("\r\n\r\n校验和(QVB): %02X%02X  校验和(ROM): %02X%02X", reply.qvbChecksum >> 8,
-                   reply.qvbChecksum & 0xFF, reply.romChecksum >> 8, reply.romChecksum & 0xFF);
+    text += Format(
+        text::UserFormat(TOVRIN_TEXT("Tovrin", "\r\n\r\n校验和(QVB): %02X%02X  校验和(ROM): %02X%02X"))
+            .c_str(),
+        reply.qvbChecksum >> 8, reply.qvbChecksum & 0xFF, reply.romChecksum >> 8, reply.romChecksum & 0xFF);
     return text;
 }
 

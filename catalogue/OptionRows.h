@@ -10,6 +10,7 @@
 #include "catalogue/ChipDefinition.h"
 #include "catalogue/PixelRect.h"
 #include "platform/system/Result.h"
+#include "platform/text/UserText.h"
 
 // The configuration-word dialog's rules as data: which items get a row, how
 // the current option bytes select their values, and how the selections
@@ -30,8 +31,8 @@ inline constexpr int kExtraListIdBase = 100000;
 inline constexpr int kExtraLabelIdBase = 200000;
 inline constexpr int kOkId = 2201;
 inline constexpr int kCancelId = 2202;
-inline constexpr std::string_view kOkText = "确定";
-inline constexpr std::string_view kCancelText = "取消";
+inline constexpr std::string_view kOkText = TOVRIN_TEXT("Tovrin", "确定");
+inline constexpr std::string_view kCancelText = TOVRIN_TEXT("Tovrin", "取消");
 inline constexpr std::string_view kNoOptionWordsMessage = "Invalid Device files!";
 // Half-width columns of 10-point 宋体 a label or a list shows before the
 // text is cut: the label is visible up to the list's left edge.

@@ -27,6 +27,7 @@
 #include "platform/easypod/BurnerBackends.h"
 #include "platform/easypod/EasyPod.h"
 #include "platform/text/GbkText.h"
+#include "platform/text/UserText.h"
 #include "production/AuditLog.h"
 #include "production/GangMember.h"
 #include "production/GangRun.h"
@@ -182,7 +183,7 @@ void IdentifyBurner(CliContext& context, const BackendOptions& backendOptions, b
     std::string report;
     for (const auto& r : events.Reports()) report += r;
     const std::string connection = presence.burnerId ? burner::FormatConnectedWithId(*presence.burnerId)
-                                                     : std::string(burner::kConnectedText);
+                                                     : text::UserText(burner::kConnectedText);
     if (json) {
         ordered_json result = {
             {"firmwareVersion", presence.firmware ? ordered_json(firmware) : ordered_json()},
@@ -192,7 +193,7 @@ void IdentifyBurner(CliContext& context, const BackendOptions& backendOptions, b
         context.out << result.dump(2) << "\n";
         return;
     }
-    context.out << "固件版本: " << Escaped(firmware) << "\n"
+    context.out << text::UserText(TOVRIN_TEXT("Tovrin", "固件版本: ")) << Escaped(firmware) << "\n"
                 << "report:" << report << "\n";
 }
 
@@ -438,8 +439,10 @@ void ChipChecksum(CliContext& context, const BackendOptions& backendOptions, con
         const production::BurnerOutcome& o = all[0]->Outcome();
         if (o.checksum) {
             context.out << WithLineFeeds(burner::FormatChipChecksumReport(*o.checksum)) << "\n";
-            context.out << "image: 校验和(QVB): " << workbench.QvbChecksumText()
-                        << "  校验和(ROM): " << workbench.RomChecksumText() << "\n";
+            context.out << "image: " << text::UserText(TOVRIN_TEXT("Tovrin", "校验和(QVB): "))
+                        << workbench.QvbChecksumText() << "  "
+                        << text::UserText(TOVRIN_TEXT("Tovrin", "校验和(ROM): "))
+                        << workbench.RomChecksumText() << "\n";
         }
         if (!o.ok) context.Fail(kExitFailed, o.message);
     } else {

@@ -15,8 +15,27 @@
 #include "cli/ProgramPathsCommands.h"
 #include "cli/ServeCommand.h"
 #include "cli/StoreCommands.h"
+#include "platform/text/Language.h"
+#ifdef TOVRIN_HAVE_TRANSLATIONS
+#include "platform/translation/Catalogue.h"
+#endif
 
 namespace tovrin::cli {
+namespace {
+
+void UseLanguage(const std::optional<std::string>& option, std::ostream& err) {
+#ifdef TOVRIN_HAVE_TRANSLATIONS
+    translation::UseLanguageOfEnvironment(option, "tovrin-cli", err);
+#else
+    // Built without Qt: the catalogue cannot be read, the texts stay Chinese.
+    const text::LanguageChoice choice = text::ChooseLanguageFromEnvironment(option);
+    if (!choice.warning.empty()) err << "tovrin-cli: warning: " << choice.warning << "\n";
+    if (choice.language == text::Language::English)
+        err << "tovrin-cli: warning: built without the English texts; they stay in Chinese\n";
+#endif
+}
+
+}  // namespace
 
 void CliContext::OnCommand(const CLI::App* command, std::function<void()> action) {
     actions.emplace_back(command, std::move(action));
@@ -35,6 +54,11 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     app.fallthrough();
 
     std::string programDirectory;
+    std::optional<std::string> language;
+    app.add_option("--language", language,
+                   "zh or en: the language of the system's texts (default: TOVRIN_LANGUAGE, else the locale: "
+                   "zh*, C and POSIX give zh, any other en); this program's own texts are English")
+        ->check(CLI::IsMember({"zh", "en"}));
     app.add_option(
         "--program-dir", programDirectory,
         "Folder holding Device/, Pats/, Version.TXT and LastSelChip.TXT (default: the executable's "
@@ -62,6 +86,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         err << "tovrin-cli: " << error.what() << "\n";
         return kExitUsage;
     }
+    UseLanguage(language, err);
     context.paths = ProgramPaths::Resolve(programDirectory);
     for (const auto& [command, action] : context.actions) {
         if (command->parsed() > 0) {

@@ -13,6 +13,7 @@
 #include "image/ImageHeader.h"
 #include "platform/system/FileIo.h"
 #include "platform/text/GbkText.h"
+#include "platform/text/UserText.h"
 
 namespace tovrin::cli {
 namespace {
@@ -71,8 +72,9 @@ void BuildImage(CliContext& context, const ImageOptions& options) {
     context.out << "chip: " << Escaped(text::FileNameToUtf8(workbench.SelectedChipName())) << "\n"
                 << "imageByteCount: " << workbench.ImageByteCount() << "\n"
                 << "header byte 7: 0x" << Hex(header[image::header::kFlags], 2) << "\n"
-                << "校验和(ROM): " << workbench.RomChecksumText() << "\n"
-                << "校验和: " << workbench.QvbChecksumText() << "\n"
+                << text::UserText(TOVRIN_TEXT("Tovrin", "校验和(ROM): ")) << workbench.RomChecksumText()
+                << "\n"
+                << text::UserText(TOVRIN_TEXT("Tovrin", "校验和: ")) << workbench.QvbChecksumText() << "\n"
                 << "report:" << reportText << "\n";
     if (report.messageBoxText) context.out << "notice:" << WithLineFeeds(*report.messageBoxText) << "\n";
     if (!options.output.empty()) context.out << "image written to " << options.output << "\n";

@@ -45,7 +45,10 @@ function(tovrin_add_test name)
   target_link_libraries(${name} PRIVATE tovrin::build_flags tovrin::test_support
     ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   include(GoogleTest)
-  set(properties ENVIRONMENT "TOVRIN_SAMPLES=${PROJECT_SOURCE_DIR}/samples")
+  # The tests expect the system's own texts whatever the developer's locale
+  # (a second variable as its own property: a list would not survive discovery).
+  set(properties ENVIRONMENT "TOVRIN_SAMPLES=${PROJECT_SOURCE_DIR}/samples"
+    ENVIRONMENT_MODIFICATION "TOVRIN_LANGUAGE=set:zh")
   if(ARG_FIXTURES)
     list(APPEND properties FIXTURES_REQUIRED "${ARG_FIXTURES}")
   endif()
@@ -63,7 +66,7 @@ function(tovrin_add_qt_test name)
     Qt6::Test Qt6::Widgets)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOVRIN_SAMPLES=${PROJECT_SOURCE_DIR}/samples")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOVRIN_SAMPLES=${PROJECT_SOURCE_DIR}/samples;TOVRIN_LANGUAGE=zh")
 endfunction()
 
 # The dialog libraries' ABI: the C exports and their buffer layouts. Raise the

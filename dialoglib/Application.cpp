@@ -17,7 +17,10 @@
 #include <QStringList>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
+
+#include "platform/translation/Catalogue.h"
 
 namespace tovrin::dialoglib {
 namespace {
@@ -125,9 +128,7 @@ bool DisplayReachable() {
     return false;
 }
 
-}  // namespace
-
-bool EnsureApplication() {
+bool EnsureWidgets() {
     if (QCoreApplication* existing = QCoreApplication::instance())
         return qobject_cast<QApplication*>(existing);
     if (!DisplayReachable()) return false;
@@ -137,6 +138,17 @@ bool EnsureApplication() {
     static char* argv[] = {name, nullptr};
     static QApplication* application = new QApplication(argc, argv);
     return application != nullptr;
+}
+
+}  // namespace
+
+bool EnsureApplication() {
+    if (!EnsureWidgets()) return false;
+    // A library has no command line: the host's locale or TOVRIN_LANGUAGE
+    // chooses, once per process.
+    static const bool chosen =
+        (translation::UseLanguageOfEnvironment(std::nullopt, "tovrin dialog library", std::cerr), true);
+    return chosen;
 }
 
 }  // namespace tovrin::dialoglib

@@ -6,6 +6,7 @@
 
 #include "catalogue/ChipDefinition.h"
 #include "platform/text/HexDigits.h"
+#include "platform/text/UserText.h"
 
 namespace tovrin::image {
 namespace {
@@ -67,10 +68,11 @@ private:
     std::size_t countedUntil_ = 0;  // end of the line counted last
 };
 
-constexpr const char* kCutShortWarning = "警告: 有 %zu 条记录不完整(被截断)!";
-constexpr const char* kNonRecordWarning = "警告: 有 %zu 行不是HEX记录，已跳过!";
-constexpr const char* kNoEndOfFileWarning = "警告: 没有文件结束记录(类型01)，文件可能不完整!";
-constexpr const char* kNoDataWarning = "警告: 没有数据记录，代码区未写入任何数据!";
+constexpr const char* kCutShortWarning = TOVRIN_TEXT("Tovrin", "警告: 有 %zu 条记录不完整(被截断)!");
+constexpr const char* kNonRecordWarning = TOVRIN_TEXT("Tovrin", "警告: 有 %zu 行不是HEX记录，已跳过!");
+constexpr const char* kNoEndOfFileWarning =
+    TOVRIN_TEXT("Tovrin", "警告: 没有文件结束记录(类型01)，文件可能不完整!");
+constexpr const char* kNoDataWarning = TOVRIN_TEXT("Tovrin", "警告: 没有数据记录，代码区未写入任何数据!");
 
 // The bytes of a well-formed record, its checksum included, sum to 0 mod 256.
 bool ChecksumHolds(std::string_view record) {
@@ -166,14 +168,17 @@ std::vector<std::string> IncompleteFileWarnings(const HexParseSummary& summary) 
     std::vector<std::string> warnings;
     auto add = [&warnings](const char* format, std::size_t count) {
         if (count == 0) return;
-        char text[160];
-        std::snprintf(text, sizeof text, format, count);
-        warnings.emplace_back(text);
+        // The catalogue's English may be longer than the Chinese.
+        const std::string translated = text::UserFormat(format);
+        std::string line(static_cast<std::size_t>(std::snprintf(nullptr, 0, translated.c_str(), count)),
+                         '\0');
+        std::snprintf(line.data(), line.size() + 1, translated.c_str(), count);
+        warnings.push_back(std::move(line));
     };
     add(kCutShortWarning, summary.cutShortRecords);
     add(kNonRecordWarning, summary.nonRecordLines);
-    if (summary.endOfFileMissing) warnings.emplace_back(kNoEndOfFileWarning);
-    if (summary.noDataRecords) warnings.emplace_back(kNoDataWarning);
+    if (summary.endOfFileMissing) warnings.push_back(text::UserText(kNoEndOfFileWarning));
+    if (summary.noDataRecords) warnings.push_back(text::UserText(kNoDataWarning));
     return warnings;
 }
 

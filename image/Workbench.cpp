@@ -13,6 +13,7 @@
 #include "image/ProjectFile.h"
 #include "platform/system/FileIo.h"
 #include "platform/system/Prefault.h"
+#include "platform/text/UserText.h"
 
 namespace tovrin::image {
 namespace {
@@ -30,24 +31,33 @@ constexpr uint8_t kPatternTestBits = 0x03;
 
 constexpr std::string_view kZeroLengthText = "File length is zero.";
 constexpr std::string_view kInvalidSourceText = "Invalid source file to program ";
-constexpr std::string_view kLoadFailedStatus = "\r\n文件未打开！\r\n\r\n QVB文件格式错误！";
-constexpr std::string_view kLoadFailedNotice = "\r\n  文件未打开！\r\n\r\n QVB文件格式错误！";
-constexpr std::string_view kLoadedStatus = "\r\n文件打开成功!\r\n\r\n请选择芯片配置或直接下载";
-constexpr std::string_view kHexLoadedNotice = "\r\n     文件打开成功!\r\n\r\n请确认芯片型号及选择芯片配置";
+constexpr std::string_view kLoadFailedStatus =
+    TOVRIN_TEXT("Tovrin", "\r\n文件未打开！\r\n\r\n QVB文件格式错误！");
+constexpr std::string_view kLoadFailedNotice =
+    TOVRIN_TEXT("Tovrin", "\r\n  文件未打开！\r\n\r\n QVB文件格式错误！");
+constexpr std::string_view kLoadedStatus =
+    TOVRIN_TEXT("Tovrin", "\r\n文件打开成功!\r\n\r\n请选择芯片配置或直接下载");
+constexpr std::string_view kHexLoadedNotice =
+    TOVRIN_TEXT("Tovrin", "\r\n     文件打开成功!\r\n\r\n请确认芯片型号及选择芯片配置");
 constexpr std::string_view kWarningLead = "\r\n\r\n";
-constexpr const char* kBadChecksumWarning = "警告: 有 %zu 条记录校验和错误!";
-constexpr const char* kBeyondCodeAreaWarning = "警告: 有 %zu 个字节超出芯片代码区，已丢弃!";
-constexpr const char* kAddressRecordWarning = "警告: 有 %zu 个字节来自地址记录(类型02-05)，已写入代码区!";
+constexpr const char* kBadChecksumWarning = TOVRIN_TEXT("Tovrin", "警告: 有 %zu 条记录校验和错误!");
+constexpr const char* kBeyondCodeAreaWarning =
+    TOVRIN_TEXT("Tovrin", "警告: 有 %zu 个字节超出芯片代码区，已丢弃!");
+constexpr const char* kAddressRecordWarning =
+    TOVRIN_TEXT("Tovrin", "警告: 有 %zu 个字节来自地址记录(类型02-05)，已写入代码区!");
 constexpr const char* kExtendedAddressWarning =
-    "警告: 有 %zu 个字节属于扩展地址(64K以上)，已按低16位地址写入代码区!";
+    TOVRIN_TEXT("Tovrin", "警告: 有 %zu 个字节属于扩展地址(64K以上)，已按低16位地址写入代码区!");
 
 std::vector<std::string> HexWarnings(const HexParseSummary& summary) {
     std::vector<std::string> warnings = IncompleteFileWarnings(summary);
     auto add = [&warnings](const char* format, std::size_t count) {
         if (count == 0) return;
-        char text[160];
-        std::snprintf(text, sizeof text, format, count);
-        warnings.emplace_back(text);
+        // The catalogue's English may be longer than the Chinese.
+        const std::string translated = text::UserFormat(format);
+        std::string line(static_cast<std::size_t>(std::snprintf(nullptr, 0, translated.c_str(), count)),
+                         '\0');
+        std::snprintf(line.data(), line.size() + 1, translated.c_str(), count);
+        warnings.push_back(std::move(line));
     };
     add(kBadChecksumWarning, summary.badChecksumRecords);
     add(kBeyondCodeAreaWarning, summary.bytesBeyondImage);
@@ -351,8 +361,8 @@ SelectFileReport Workbench::ReportSelection(bool loaded) {
     SelectFileReport report;
     report.success = loaded;
     if (!report.success) {
-        report.statusText = kLoadFailedStatus;
-        report.messageBoxText = std::string(kLoadFailedNotice);
+        report.statusText = text::UserText(kLoadFailedStatus);
+        report.messageBoxText = text::UserText(kLoadFailedNotice);
         if (!sourceReadFailure_.empty()) {
             report.readFailure = sourceReadFailure_;
             const std::string why = std::string(kWarningLead) + sourcePath_ + " " + sourceReadFailure_;
@@ -365,8 +375,8 @@ SelectFileReport Workbench::ReportSelection(bool loaded) {
     report.warnings = HexWarnings(hexSummary_);
     std::string warning;
     for (const std::string& line : report.warnings) warning += std::string(kWarningLead) + line;
-    report.statusText = std::string(kLoadedStatus) + warning;
-    if (sourceIsHex_) report.messageBoxText = std::string(kHexLoadedNotice) + warning;
+    report.statusText = text::UserText(kLoadedStatus) + warning;
+    if (sourceIsHex_) report.messageBoxText = text::UserText(kHexLoadedNotice) + warning;
     sourceLoaded_ = true;
     return report;
 }
@@ -536,7 +546,8 @@ SaveDecision Workbench::DecideSave(const YesNoQuestion& ask) {
     if (!sourceLoaded_) return SaveDecision::Continue;
     const uint16_t current = ReadLe16(workingHeader_, header::kQvbChecksum);
     if (!sourceIsHex_ && savedImageChecksum_ == current) return SaveDecision::Continue;
-    if (!ask || !ask(Question::OverwriteSource, kOverwriteSourceQuestion)) return SaveDecision::Continue;
+    if (!ask || !ask(Question::OverwriteSource, text::UserText(kOverwriteSourceQuestion)))
+        return SaveDecision::Continue;
     lastSaveFailure_.clear();
     if (Status saved = WriteProjectFile(ProjectFileTarget(sourcePath_), image_); !saved) {
         lastSaveFailure_ = saved.error().message;

@@ -21,6 +21,7 @@
 #include "platform/dialog/HexEditModel.h"
 #include "platform/system/ProgramPaths.h"
 #include "platform/system/Result.h"
+#include "platform/text/UserText.h"
 
 namespace tovrin::image {
 
@@ -30,7 +31,8 @@ inline constexpr std::size_t kTestPatternBytes = 592;
 inline constexpr std::size_t kTestPattern2Bytes = 1280;
 
 inline constexpr std::string_view kInitialSourcePathText = "Please select qvb file / hex file ";
-inline constexpr std::string_view kOverwriteSourceQuestion = "文件改变，是否覆盖源文件? ";
+inline constexpr std::string_view kOverwriteSourceQuestion =
+    TOVRIN_TEXT("Tovrin", "文件改变，是否覆盖源文件? ");
 
 // The value model of one hexadecimal edit: the edit's own rules.
 using HexField = dialog::HexEditModel;

@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "platform/text/GbkText.h"
+#include "platform/text/UserText.h"
 
 namespace tovrin::optionlib {
 namespace {
 
-constexpr std::string_view kUndefinedLabel = "未定义";
+constexpr std::string_view kUndefinedLabel = TOVRIN_TEXT("Tovrin", "未定义");
 
 std::string Numbered(std::string_view prefix, std::size_t n, std::string_view suffix = {}) {
     std::string name(prefix);
@@ -85,7 +86,7 @@ OptionDescription ReadOptionDescription(const CIniFile& ini, Variant variant, st
 }
 
 std::string DisplayLabel(const FieldRow& row) {
-    return row.name.empty() ? std::string(kUndefinedLabel) : text::GbkToUtf8(row.name);
+    return row.name.empty() ? text::UserText(kUndefinedLabel) : text::GbkToUtf8(row.name);
 }
 
 std::string DisplayChoice(const OptionChoice& choice) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dialog/Dialog.h"
+#include "platform/text/UserText.h"
 #include "ui/Version.h"
 
 namespace tovrin::ui {
@@ -19,7 +20,7 @@ inline constexpr dialog::ControlTemplate kControls[] = {
 }  // namespace about_template
 
 inline constexpr dialog::DialogTemplate kAboutTemplate{100,
-                                                       "关于...",
+                                                       TOVRIN_TEXT("Tovrin", "关于..."),
                                                        0,
                                                        0,
                                                        170,

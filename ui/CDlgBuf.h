@@ -5,6 +5,7 @@
 #include "image/Workbench.h"
 #include "platform/dialog/Dialog.h"
 #include "platform/dialog/PromptService.h"
+#include "platform/text/UserText.h"
 
 namespace tovrin::ui {
 
@@ -23,8 +24,8 @@ inline constexpr dialog::ControlFlags kDump =
 inline constexpr dialog::ControlTemplate kControls[] = {
     {kImageDump,           ControlKind::Edit,       "",               7,   7, 232, 168, kDump},
     {kOptionDump,          ControlKind::Edit,       "",             246,   7,  64, 168, kDump},
-    {dialog::kOkId,        ControlKind::PushButton, "确定",         194, 183,  54,  16, flag::kDefaultButton},
-    {kSaveAs,              ControlKind::PushButton, "另存为...",    256, 183,  54,  16},
+    {dialog::kOkId,        ControlKind::PushButton, TOVRIN_TEXT("Tovrin", "确定"),         194, 183,  54,  16, flag::kDefaultButton},
+    {kSaveAs,              ControlKind::PushButton, TOVRIN_TEXT("Tovrin", "另存为..."),    256, 183,  54,  16},
     {dialog::kNoControlId, ControlKind::Static,     "CheckSum(ROM):", 7, 187,  60,   9},
     {dialog::kNoControlId, ControlKind::Static,     "CheckSum(QVB):", 97, 187, 60,   9},
     {kRomChecksum,         ControlKind::Static,     "FFFF",          68, 187,  24,   9},
@@ -34,7 +35,7 @@ inline constexpr dialog::ControlTemplate kControls[] = {
 }  // namespace buffer_template
 
 inline constexpr dialog::DialogTemplate kDataBufferTemplate{132,
-                                                            "数据缓冲区",
+                                                            TOVRIN_TEXT("Tovrin", "数据缓冲区"),
                                                             0,
                                                             0,
                                                             317,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dialog/Dialog.h"
+#include "platform/text/UserText.h"
 
 namespace tovrin::ui {
 
@@ -15,7 +16,7 @@ inline constexpr dialog::ControlTemplate kControls[] = {
 
 // Dialog 143, placed relative to its owner's client area.
 inline constexpr dialog::DialogTemplate kProgressTemplate{143,
-                                                          "进度显示",
+                                                          TOVRIN_TEXT("Tovrin", "进度显示"),
                                                           80,
                                                           80,
                                                           214,

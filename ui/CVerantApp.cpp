@@ -16,6 +16,7 @@
 #include "platform/easypod/BurnerBackends.h"
 #include "platform/system/InstanceLock.h"
 #include "platform/system/ProgramPaths.h"
+#include "platform/translation/Catalogue.h"
 #include "ui/CDlgBuf.h"
 #include "ui/CDlgOpt.h"
 #include "ui/CVerantDlg.h"
@@ -120,6 +121,7 @@ struct CommandLine {
     CLI::App cli{"Tovrin: prepares programming images and downloads them to the burner", "tovrin"};
     StartOptions options;
     std::string source;
+    std::optional<std::string> language;
 
     CommandLine() {
         cli.set_version_flag("--version", std::string(kVersion));
@@ -140,6 +142,10 @@ struct CommandLine {
                        "with --screenshot: render the dialog of a button instead: options (配置字), buffer "
                        "(缓冲区) or pins (OS 设置)")
             ->check(CLI::IsMember(dialogNames));
+        cli.add_option("--language", language,
+                       "zh or en (default: TOVRIN_LANGUAGE, else the locale: zh*, C and POSIX give zh, "
+                       "any other en)")
+            ->check(CLI::IsMember({"zh", "en"}));
         cli.add_option("SOURCE", source, "a .hex or .qvb file to open after start");
     }
 
@@ -177,6 +183,7 @@ int CVerantApp::Run(const std::vector<std::string>& arguments) {
     CommandLine line;
     if (const std::optional<int> ended = line.Parse(arguments)) return *ended;
     StartOptions& options = line.options;
+    translation::UseLanguageOfEnvironment(line.language, "tovrin", std::cerr);
     if (options.download && options.screenshot.empty()) {
         std::cerr << "tovrin: --download needs --screenshot\n";
         return kExitUsage;
@@ -199,9 +206,9 @@ int CVerantApp::Run(const StartOptions& options) {
     if (lock.IsSecondInstance()) {
         // A box no one can answer would keep the run waiting for ever.
         if (attended)
-            prompts.Notify(kAlreadyRunningText, dialog::PromptIcon::Warning);
+            prompts.Notify(text::UserText(kAlreadyRunningText), dialog::PromptIcon::Warning);
         else
-            std::cerr << "tovrin: " << kAlreadyRunningText << "\n";
+            std::cerr << "tovrin: " << text::UserText(kAlreadyRunningText) << "\n";
         return kExitFailed;
     }
 

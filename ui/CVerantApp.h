@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "platform/easypod/BurnerBackends.h"
+#include "platform/text/UserText.h"
 
 namespace tovrin::ui {
 
 inline constexpr std::string_view kApplicationTitle = "Tovrin";
 // The name of the single-instance lock.
 inline constexpr std::string_view kInstanceLockName = "Tovrin";
-inline constexpr std::string_view kAlreadyRunningText =
-    "程序已运行或程序刚刚关闭，请完成以下操作并重试：\n\n   1- 关闭已运行窗口 \n\n   2- 重新拔插USB";
+inline constexpr std::string_view kAlreadyRunningText = TOVRIN_TEXT(
+    "Tovrin",
+    "程序已运行或程序刚刚关闭，请完成以下操作并重试：\n\n   1- 关闭已运行窗口 \n\n   2- 重新拔插USB");
 
 // What the command line asks for:
 //   tovrin [--program-dir DIR] [--burner SELECTOR] [--screenshot FILE] [--download]

@@ -25,6 +25,7 @@
 #include "platform/dialog/CHexEdit.h"
 #include "platform/dialog/TextConversion.h"
 #include "platform/text/GbkText.h"
+#include "platform/text/UserText.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CDlgBuf.h"
 #include "ui/CDlgOpt.h"
@@ -85,7 +86,7 @@ QObject* LoadNotifier() {
 }
 
 // Lead of the report when a download is refused before anything is sent.
-constexpr std::string_view kDownloadRefusedLead = "\r\n不能下载: ";
+constexpr std::string_view kDownloadRefusedLead = TOVRIN_TEXT("Tovrin", "\r\n不能下载: ");
 
 }  // namespace
 
@@ -267,11 +268,12 @@ void CVerantDlg::ShowPresence(const burner::Presence& presence) {
         const bool showId = presence.changed && presence.burnerId;
         SetControlText(control::kConnectionText,
                        dialog::FromUtf8(showId ? burner::FormatConnectedWithId(*presence.burnerId)
-                                               : std::string(burner::kConnectedText)));
+                                               : text::UserText(burner::kConnectedText)));
     } else {
         ComboReset(control::kFirmwareVersionList);
         if (presence.changed)
-            SetControlText(control::kConnectionText, dialog::FromUtf8(burner::kNotConnectedText));
+            SetControlText(control::kConnectionText,
+                           dialog::FromUtf8(text::UserText(burner::kNotConnectedText)));
     }
     if (!workbench_) return;
     workbench_->SetBurnerPresent(presence.present);
@@ -433,7 +435,7 @@ void CVerantDlg::OnDownload() {
         return;
     ControlsToState();
     if (const Status may = workbench_->MayDownload(); !may) {
-        const std::string refusal = std::string(kDownloadRefusedLead) + may.error().message;
+        const std::string refusal = text::UserText(kDownloadRefusedLead) + may.error().message;
         ReportStatus(refusal);
         prompts_.Notify(refusal);
         return;

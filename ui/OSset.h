@@ -2,6 +2,7 @@
 
 #include "image/PinTest.h"
 #include "platform/dialog/Dialog.h"
+#include "platform/text/UserText.h"
 #include "ui/OptionBytesChannel.h"
 
 namespace tovrin::ui {
@@ -53,11 +54,11 @@ inline constexpr dialog::ControlTemplate kControls[] = {
     {1090, ControlKind::CheckBox, "22 ", 104, 156, 24, 8, flag::kDisabled},
     {1089, ControlKind::CheckBox, " 20", 22, 163, 24, 8, flag::kDisabled},
     {1072, ControlKind::CheckBox, "21 ", 104, 163, 24, 8, flag::kDisabled},
-    {dialog::kNoControlId, ControlKind::Static,   "设置步骤：",        137,   8, 110,  9},
-    {dialog::kNoControlId, ControlKind::Static,   "1.勾选使能OS测试",   137,  20, 110,  9},
-    {dialog::kNoControlId, ControlKind::Static,   "2.选择芯片管脚数",   137,  32, 110,  9},
-    {image::pin_test::kEnableCheckboxId, ControlKind::CheckBox, "使能OS测试", 137, 48, 80, 10},
-    {dialog::kNoControlId, ControlKind::GroupBox, "芯片管脚数选择",     137,  62, 110, 88},
+    {dialog::kNoControlId, ControlKind::Static,   TOVRIN_TEXT("Tovrin", "设置步骤："),        137,   8, 110,  9},
+    {dialog::kNoControlId, ControlKind::Static,   TOVRIN_TEXT("Tovrin", "1.勾选使能OS测试"),   137,  20, 110,  9},
+    {dialog::kNoControlId, ControlKind::Static,   TOVRIN_TEXT("Tovrin", "2.选择芯片管脚数"),   137,  32, 110,  9},
+    {image::pin_test::kEnableCheckboxId, ControlKind::CheckBox, TOVRIN_TEXT("Tovrin", "使能OS测试"), 137, 48, 80, 10},
+    {dialog::kNoControlId, ControlKind::GroupBox, TOVRIN_TEXT("Tovrin", "芯片管脚数选择"),     137,  62, 110, 88},
     {1103, ControlKind::RadioButton, "8",    147,  76, 40, 10, flag::kGroupStart},
     {1104, ControlKind::RadioButton, "10",   195,  76, 40, 10},
     {1105, ControlKind::RadioButton, "14",   147,  88, 40, 10},
@@ -68,17 +69,17 @@ inline constexpr dialog::ControlTemplate kControls[] = {
     {1110, ControlKind::RadioButton, "28",   195, 112, 40, 10},
     {1111, ControlKind::RadioButton, "32",   147, 124, 40, 10},
     {1112, ControlKind::RadioButton, "40",   195, 124, 40, 10},
-    {1113, ControlKind::RadioButton, "其它", 147, 136, 40, 10},
-    {dialog::kNoControlId, ControlKind::Static, "注： 固件3.0以前版本不支持      OS测试，请屏蔽OS测试",
+    {1113, ControlKind::RadioButton, TOVRIN_TEXT("Tovrin", "其它"), 147, 136, 40, 10},
+    {dialog::kNoControlId, ControlKind::Static, TOVRIN_TEXT("Tovrin", "注： 固件3.0以前版本不支持      OS测试，请屏蔽OS测试"),
                                                                       137, 154, 110, 20},
-    {dialog::kOkId,     ControlKind::PushButton, "确定", 137, 178, 50, 14, flag::kDefaultButton},
-    {dialog::kCancelId, ControlKind::PushButton, "取消", 197, 178, 50, 14},
+    {dialog::kOkId,     ControlKind::PushButton, TOVRIN_TEXT("Tovrin", "确定"), 137, 178, 50, 14, flag::kDefaultButton},
+    {dialog::kCancelId, ControlKind::PushButton, TOVRIN_TEXT("Tovrin", "取消"), 197, 178, 50, 14},
 };
 // clang-format on
 }  // namespace pin_test_template
 
 inline constexpr dialog::DialogTemplate kPinTestTemplate{135,
-                                                         "需要做OS的管脚设置",
+                                                         TOVRIN_TEXT("Tovrin", "需要做OS的管脚设置"),
                                                          0,
                                                          0,
                                                          254,

@@ -23,6 +23,7 @@
 #include "platform/dialog/DialogBuilder.h"
 #include "platform/dialog/Fonts.h"
 #include "platform/dialog/TextConversion.h"
+#include "platform/text/UserText.h"
 
 namespace tovrin::dialog {
 namespace {
@@ -62,7 +63,7 @@ Dialog::Dialog(const DialogTemplate& dialogTemplate, QWidget* parent)
     if (template_.Has(dialog_flag::kChild)) setWindowFlags(Qt::Widget);
     setFont(TemplateFont(template_.font));
     units_ = BaseUnitsOf(font());
-    setWindowTitle(FromUtf8(template_.caption));
+    setWindowTitle(FromUtf8(text::UserText(template_.caption)));
     const PixelRect client = ToPixels(units_, template_.x, template_.y, template_.cx, template_.cy);
     if (template_.Has(dialog_flag::kSizingBorder)) {
         resize(client.width, client.height);

@@ -14,11 +14,13 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <algorithm>
 
 #include "platform/dialog/CHexEdit.h"
 #include "platform/dialog/TextConversion.h"
+#include "platform/text/UserText.h"
 
 namespace tovrin::dialog {
 namespace {
@@ -77,7 +79,17 @@ QWidget* BuildEdit(const ControlTemplate& c, QWidget* parent, const QString& tex
     return edit;
 }
 
-QWidget* BuildStatic(const ControlTemplate& c, QWidget* parent, const QString& text) {
+// The same for a label: one word never breaks, so a word wider than the
+// label would lose its last letters; the label grows to the word's ink.
+void FitLongestWord(const QLabel& label, QRect& pixels) {
+    const QFontMetrics metrics(label.font());
+    for (const QString& word : label.text().split(QRegularExpression(QStringLiteral("\\s+")))) {
+        const QRect ink = metrics.tightBoundingRect(word);
+        pixels.setWidth(std::max(pixels.width(), ink.x() + ink.width()));
+    }
+}
+
+QWidget* BuildStatic(const ControlTemplate& c, QWidget* parent, const QString& text, QRect& pixels) {
     if (c.Has(flag::kFrame)) {
         auto* frame = new QFrame(parent);
         frame->setFrameShape(QFrame::Box);
@@ -90,6 +102,7 @@ QWidget* BuildStatic(const ControlTemplate& c, QWidget* parent, const QString& t
     label->setWordWrap(true);
     // Labels, like group boxes, never take a click from the control below.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FitLongestWord(*label, pixels);
     return label;
 }
 
@@ -124,7 +137,7 @@ QRect ToQRect(const PixelRect& rect) {
 }
 
 QWidget* BuildControl(const ControlTemplate& c, QWidget* parent, const QRect& pixelRect) {
-    const QString text = WithLineFeeds(FromUtf8(c.text));
+    const QString text = WithLineFeeds(FromUtf8(text::UserText(c.text)));
     QRect pixels = pixelRect;
     QWidget* widget = nullptr;
     switch (c.kind) {
@@ -132,7 +145,7 @@ QWidget* BuildControl(const ControlTemplate& c, QWidget* parent, const QRect& pi
             widget = BuildEdit(c, parent, text);
             break;
         case ControlKind::Static:
-            widget = BuildStatic(c, parent, text);
+            widget = BuildStatic(c, parent, text, pixels);
             break;
         case ControlKind::PushButton: {
             auto* button = new QPushButton(text, parent);
@@ -185,6 +198,8 @@ QWidget* BuildControl(const ControlTemplate& c, QWidget* parent, const QRect& pi
         }
     }
     if (c.id != kNoControlId) widget->setObjectName(ObjectNameFor(c.id));
+    // What the template gave, for checks that a grown control stays clear of its neighbours.
+    widget->setProperty(kTemplateWidthProperty, pixelRect.width());
     widget->setGeometry(pixels);
     if (c.kind == ControlKind::GroupBox || (c.kind == ControlKind::Static && c.Has(flag::kFrame))) {
         widget->lower();

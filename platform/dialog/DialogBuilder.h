@@ -19,9 +19,14 @@ BaseUnits BaseUnitsOf(const QFont& font);
 
 QRect ToQRect(const PixelRect& rect);
 
+// The widget property holding the width the template gave a control; check
+// boxes, radio buttons and labels grow past it to their text.
+inline constexpr const char* kTemplateWidthProperty = "templateWidth";
+
 // Creates the widget of one control at the given pixel rectangle of parent,
-// with its text, object name and initial state (disabled, hidden, read-only,
-// kind styles). Radio-button groups are the caller's (Dialog's) business.
+// with its text (in the user's language), object name and initial state
+// (disabled, hidden, read-only, kind styles). Radio-button groups are the
+// caller's (Dialog's) business.
 QWidget* BuildControl(const ControlTemplate& control, QWidget* parent, const QRect& pixels);
 
 }  // namespace tovrin::dialog

@@ -1,9 +1,11 @@
 // Linked into a test build of examples/libhost: answers the dialog that
 // the loaded library opens by typing LIBHOST_KEYS (comma-separated: ok,
 // cancel, down, up) into the widget holding the keyboard focus, so that a
-// dialog that does not take the focus is never answered.
+// dialog that does not take the focus is never answered. With
+// LIBHOST_SHOW_LABELS set it first writes the dialog's labels to stderr.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -43,6 +45,10 @@ void StartAnswering() {
             return;
         }
         timer->stop();
+        if (std::getenv("LIBHOST_SHOW_LABELS")) {
+            for (const QLabel* label : modal->findChildren<QLabel*>())
+                if (label->isVisible()) std::fprintf(stderr, "label: %s\n", qPrintable(label->text()));
+        }
         for (Qt::Key key : keys) QTest::keyClick(QApplication::focusWidget(), key);
     });
     timer->start();

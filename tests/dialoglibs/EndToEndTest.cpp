@@ -43,6 +43,38 @@ TEST(EndToEnd, RylAnsweredWithOkAndWithCancel) {
                   std::string(" 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000\n"));
 }
 
+// A library has no command line: TOVRIN_LANGUAGE, else the host's locale,
+// chooses its language. An item without a name shows the system's "未定义".
+TEST(EndToEnd, LibraryFollowsTheLanguageOfItsHost) {
+    TempDirectory dir;
+    const std::string ini = dir.Write("r.ini",
+                                      "[RylOption]\nOptionWords=1\nOptItems0=1\nOptAddr0=8199\n"
+                                      "[RylOption0_Item0]\nItemCount=2\nItem0_Name=a\nItem0_Val=0\n"
+                                      "Item1_Name=b\nItem1_Val=1\nBitStart=0\nBitEnd=0\n")
+                                .string();
+    const struct {
+        std::vector<std::string> environment;
+        const char* label;
+    } cases[] = {
+        {{"LC_ALL=C"}, "label: 未定义\n"},
+        {{"LC_ALL=zh_CN.UTF-8"}, "label: 未定义\n"},
+        {{"LC_ALL=de_DE.UTF-8"}, "label: Undefined\n"},
+        {{"LC_ALL=C", "TOVRIN_LANGUAGE=en"}, "label: Undefined\n"},
+        {{"LC_ALL=de_DE.UTF-8", "TOVRIN_LANGUAGE=zh"}, "label: 未定义\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> environment{
+            "LIBHOST_KEYS=cancel", "LIBHOST_SHOW_LABELS=1", "QT_QPA_PLATFORM=offscreen",
+            "TOVRIN_LANGUAGE=",    "LC_MESSAGES=",          "LANG="};
+        environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+        const ProcessResult run =
+            RunProcess(TOVRIN_LIBHOST, {"ryl", TOVRIN_RYL_LIBRARY, ini, "0", "0"}, {}, environment);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_NE(run.standardError.find(c.label), std::string::npos) << c.environment.back() << ":\n"
+                                                                      << run.standardError;
+    }
+}
+
 TEST(EndToEnd, MardAnsweredWithOkAndWithCancel) {
     TempDirectory dir;
     const std::string ini = dir.Write("m.ini",

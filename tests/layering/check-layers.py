@@ -15,7 +15,7 @@ import re
 import sys
 
 PLATFORM_BASE = {"platform/system", "platform/text"}
-PLATFORM = PLATFORM_BASE | {"platform/profile", "platform/easypod", "platform/dialog"}
+PLATFORM = PLATFORM_BASE | {"platform/profile", "platform/easypod", "platform/dialog", "platform/translation"}
 CORE = PLATFORM | {"catalogue", "image", "burner", "burnersim"}
 
 # What each folder may include besides itself.
@@ -25,6 +25,7 @@ ALLOWED = {
     "platform/profile": PLATFORM_BASE,
     "platform/easypod": PLATFORM_BASE,
     "platform/dialog": PLATFORM_BASE | {"platform/profile"},
+    "platform/translation": PLATFORM_BASE,
     "catalogue": PLATFORM,
     "image": PLATFORM | {"catalogue"},
     "burner": PLATFORM | {"catalogue", "image"},
@@ -42,7 +43,7 @@ ALLOWED = {
 
 # Qt only in the dialog layer, the desktop program, dialoglib and the dialog
 # libraries' dialogs and exports; their listing and option rules stay Qt-free.
-QT_FOLDERS = {"platform/dialog", "ui", "dialoglib"}
+QT_FOLDERS = {"platform/dialog", "platform/translation", "ui", "dialoglib"}
 QT_FILES = re.compile(r"^(optionlib|devicesel)/(\w*Dlg\w*|Exports)\.\w+$")
 QT_INCLUDE = re.compile(r"^(Q[A-Za-z0-9]*|Qt[A-Za-z]*/.*)$")
 

@@ -47,6 +47,7 @@ def check_layout(usr):
         "share/icons/hicolor/48x48/apps/tovrin.png", "share/metainfo/org.tovrin.Tovrin.metainfo.xml",
         "share/man/man1/tovrin.1.gz", "share/man/man1/tovrin-cli.1.gz",
         "share/man/man1/tovrin-burnersim.1.gz", "share/man/man1/quarn.1.gz",
+        "share/tovrin/translations/tovrin_en.qm",
         "include/tovrin/ryl.h", "include/tovrin/mard.h", "include/tovrin/pickwell.h",
     ]
     missing = [path for path in expected if not os.path.exists(os.path.join(usr, path))]
@@ -88,6 +89,12 @@ def check_program(usr):
         hidden = shipped[0]
         with open(os.path.join(user_device, hidden + ".dev"), "w", newline="") as f:
             f.write(BROKEN_DEFINITION)
+
+        # The installed program finds its English catalogue.
+        demo = os.path.join(usr, "share/doc/tovrin/examples/demo.hex")
+        english = run([cli, "--language", "en", "image", "--source", demo], env)
+        if "Checksum (ROM): " not in english.stdout or "warning" in english.stderr:
+            fail("--language en does not give English:\n" + english.stdout + english.stderr)
 
         names, errors = chips(cli, env)
         expected = sorted([n for n in shipped if n != hidden] + ["MINE"], key=str.lower)

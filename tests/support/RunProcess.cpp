@@ -33,9 +33,14 @@ ProcessResult RunProcess(const std::filesystem::path& program, const std::vector
     for (auto& a : argvStorage) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // An extra variable replaces one of its name (getenv takes the first).
     std::vector<std::string> envStorage;
     for (char** e = environ; *e != nullptr; ++e) envStorage.emplace_back(*e);
-    envStorage.insert(envStorage.end(), extraEnvironment.begin(), extraEnvironment.end());
+    for (const std::string& extra : extraEnvironment) {
+        const std::string name = extra.substr(0, extra.find('=')) + "=";
+        std::erase_if(envStorage, [&](const std::string& e) { return e.starts_with(name); });
+        envStorage.push_back(extra);
+    }
     std::vector<char*> envp;
     for (auto& e : envStorage) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/text/Language.h"
+
+namespace tovrin::translation {
+
+// The English catalogue's file name, as lrelease writes it.
+inline constexpr std::string_view kEnglishCatalogue = "tovrin_en.qm";
+
+// Where the catalogue is looked for, first hit wins: translations/ beside the
+// binary that holds this code (a build tree, an unpacked program directory),
+// then the installed folder.
+std::vector<std::filesystem::path> CatalogueDirectories();
+
+// Makes the language's texts the ones UserText gives. English loads the
+// catalogue; when it is missing or damaged a warning goes to `warnings` and
+// the system's Chinese texts stay. False when the language could not be used.
+bool UseLanguage(text::Language language, std::ostream& warnings,
+                 const std::vector<std::filesystem::path>& directories = CatalogueDirectories());
+
+// The choice from --language (when given), TOVRIN_LANGUAGE and the locale,
+// then used; each warning goes to `warnings` as a line led by `program`.
+// Returns the language in use.
+text::Language UseLanguageOfEnvironment(std::optional<std::string_view> option, std::string_view program,
+                                        std::ostream& warnings);
+
+}  // namespace tovrin::translation

@@ -1,0 +1,327 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>Tovrin</name>
+    <message>
+        <source>已连接</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source><byte value="xd"/>
+下载成功!</source>
+        <translation><byte value="xd"/>
+Download succeeded!</translation>
+    </message>
+    <message>
+        <source>下载过程中USB断开，请重新下载... ...</source>
+        <translation>USB was disconnected during the download; please download again...</translation>
+    </message>
+    <message>
+        <source>烧录器没有应答，请重新下载... ...</source>
+        <translation>The burner did not answer; please download again...</translation>
+    </message>
+    <message>
+        <source>烧录器多次拒收数据包，请重新下载... ...</source>
+        <translation>The burner refused a packet too often; please download again...</translation>
+    </message>
+    <message>
+        <source>烧录器应答错乱，请重新下载... ...</source>
+        <translation>The burner&apos;s answers were out of step; please download again...</translation>
+    </message>
+    <message>
+        <source>烧录器将不对芯片进行OS测试，建议进行OS设置，是否继续下载? </source>
+        <translation>The burner will not run the open/short (OS) test on the chip; setting it up is advised. Download anyway? </translation>
+    </message>
+    <message>
+        <source>烧录器在功能测试的同时对芯片进行烧录（FT+PROGRAM），请确认? </source>
+        <translation>The burner will program the chip during the function test (FT+PROGRAM). Confirm? </translation>
+    </message>
+    <message>
+        <source>已连接(%08X)</source>
+        <translation>Connected (%08X)</translation>
+    </message>
+    <message>
+        <source><byte value="xd"/>
+<byte value="xd"/>
+校验和(QVB): %02X%02X  校验和(ROM): %02X%02X</source>
+        <translation><byte value="xd"/>
+<byte value="xd"/>
+Checksum (QVB): %02X%02X  Checksum (ROM): %02X%02X</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>固件版本: </source>
+        <translation>Firmware: </translation>
+    </message>
+    <message>
+        <source>校验和(QVB): </source>
+        <translation>Checksum (QVB): </translation>
+    </message>
+    <message>
+        <source>校验和(ROM): </source>
+        <translation>Checksum (ROM): </translation>
+    </message>
+    <message>
+        <source>校验和: </source>
+        <translation>Checksum: </translation>
+    </message>
+    <message>
+        <source>警告: 有 %zu 条记录不完整(被截断)!</source>
+        <translation>Warning: %zu records are incomplete (cut short)!</translation>
+    </message>
+    <message>
+        <source>警告: 有 %zu 行不是HEX记录，已跳过!</source>
+        <translation>Warning: %zu lines are not HEX records and were skipped!</translation>
+    </message>
+    <message>
+        <source>警告: 没有文件结束记录(类型01)，文件可能不完整!</source>
+        <translation>Warning: no end-of-file record (type 01); the file may be incomplete!</translation>
+    </message>
+    <message>
+        <source>警告: 没有数据记录，代码区未写入任何数据!</source>
+        <translation>Warning: no data records; nothing was written to the code area!</translation>
+    </message>
+    <message>
+        <source><byte value="xd"/>
+文件未打开！<byte value="xd"/>
+<byte value="xd"/>
+ QVB文件格式错误！</source>
+        <translation><byte value="xd"/>
+The file was not opened!<byte value="xd"/>
+<byte value="xd"/>
+ The QVB file&apos;s format is wrong!</translation>
+    </message>
+    <message>
+        <source><byte value="xd"/>
+  文件未打开！<byte value="xd"/>
+<byte value="xd"/>
+ QVB文件格式错误！</source>
+        <translation><byte value="xd"/>
+  The file was not opened!<byte value="xd"/>
+<byte value="xd"/>
+ The QVB file&apos;s format is wrong!</translation>
+    </message>
+    <message>
+        <source><byte value="xd"/>
+文件打开成功!<byte value="xd"/>
+<byte value="xd"/>
+请选择芯片配置或直接下载</source>
+        <translation><byte value="xd"/>
+The file was opened!<byte value="xd"/>
+<byte value="xd"/>
+Choose the chip&apos;s configuration or download now</translation>
+    </message>
+    <message>
+        <source><byte value="xd"/>
+     文件打开成功!<byte value="xd"/>
+<byte value="xd"/>
+请确认芯片型号及选择芯片配置</source>
+        <translation><byte value="xd"/>
+     The file was opened!<byte value="xd"/>
+<byte value="xd"/>
+Check the chip model and choose its configuration</translation>
+    </message>
+    <message>
+        <source>警告: 有 %zu 条记录校验和错误!</source>
+        <translation>Warning: %zu records have a wrong checksum!</translation>
+    </message>
+    <message>
+        <source>警告: 有 %zu 个字节超出芯片代码区，已丢弃!</source>
+        <translation>Warning: %zu bytes lie beyond the chip&apos;s code area and were dropped!</translation>
+    </message>
+    <message>
+        <source>警告: 有 %zu 个字节来自地址记录(类型02-05)，已写入代码区!</source>
+        <translation>Warning: %zu bytes came from address records (types 02-05) and were written to the code area!</translation>
+    </message>
+    <message>
+        <source>警告: 有 %zu 个字节属于扩展地址(64K以上)，已按低16位地址写入代码区!</source>
+        <translation>Warning: %zu bytes have extended addresses (above 64K) and were written by their low 16 address bits!</translation>
+    </message>
+    <message>
+        <source>文件改变，是否覆盖源文件? </source>
+        <translation>The file has changed. Overwrite the source file? </translation>
+    </message>
+    <message>
+        <source>未定义</source>
+        <translation>Undefined</translation>
+    </message>
+    <message>
+        <source>关于...</source>
+        <translation>About...</translation>
+    </message>
+    <message>
+        <source>另存为...</source>
+        <translation>Save as...</translation>
+    </message>
+    <message>
+        <source>数据缓冲区</source>
+        <translation>Data buffer</translation>
+    </message>
+    <message>
+        <source>进度显示</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>程序已运行或程序刚刚关闭，请完成以下操作并重试：
+
+   1- 关闭已运行窗口 
+
+   2- 重新拔插USB</source>
+        <translation>The program is running or has just closed. Do the following and try again:
+
+   1- Close the running window 
+
+   2- Unplug the USB cable and plug it in again</translation>
+    </message>
+    <message>
+        <source><byte value="xd"/>
+不能下载: </source>
+        <translation><byte value="xd"/>
+Cannot download: </translation>
+    </message>
+    <message>
+        <source>选择文件...</source>
+        <translation>Open file...</translation>
+    </message>
+    <message>
+        <source>校验和:</source>
+        <translation>Sum:</translation>
+    </message>
+    <message>
+        <source>配置字: </source>
+        <translation>Config:</translation>
+    </message>
+    <message>
+        <source>固件版本</source>
+        <translation>Firmware</translation>
+    </message>
+    <message>
+        <source>芯片名称</source>
+        <translation>Chip name</translation>
+    </message>
+    <message>
+        <source>滚码设置（16进制）</source>
+        <translation>Rolling code (hexadecimal)</translation>
+    </message>
+    <message>
+        <source>滚码使能</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>4地址</source>
+        <translation>4 adr</translation>
+    </message>
+    <message>
+        <source>2地址</source>
+        <translation>2 adr</translation>
+    </message>
+    <message>
+        <source>初值</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>3地址</source>
+        <translation>3 adr</translation>
+    </message>
+    <message>
+        <source>1地址</source>
+        <translation>1 adr</translation>
+    </message>
+    <message>
+        <source>步长</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>编程设置</source>
+        <translation>Programming</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Verify</translation>
+    </message>
+    <message>
+        <source>烧录</source>
+        <translation>Burn</translation>
+    </message>
+    <message>
+        <source>查空</source>
+        <translation>Blank</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>配置字</source>
+        <translation>Config</translation>
+    </message>
+    <message>
+        <source>OS 设置</source>
+        <translation>OS pins</translation>
+    </message>
+    <message>
+        <source>缓冲区</source>
+        <translation>Buffer</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>连接状态: </source>
+        <translation>Burner: </translation>
+    </message>
+    <message>
+        <source>校验和(ROM):</source>
+        <translation>Sum (ROM):</translation>
+    </message>
+    <message>
+        <source>芯片校验和</source>
+        <translation>Chip sum</translation>
+    </message>
+    <message>
+        <source>设置步骤：</source>
+        <translation>Steps:</translation>
+    </message>
+    <message>
+        <source>1.勾选使能OS测试</source>
+        <translation>1. Tick &quot;Enable OS test&quot;</translation>
+    </message>
+    <message>
+        <source>2.选择芯片管脚数</source>
+        <translation>2. Choose the pin count</translation>
+    </message>
+    <message>
+        <source>使能OS测试</source>
+        <translation>Enable OS test</translation>
+    </message>
+    <message>
+        <source>芯片管脚数选择</source>
+        <translation>Chip pin count</translation>
+    </message>
+    <message>
+        <source>其它</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>注： 固件3.0以前版本不支持      OS测试，请屏蔽OS测试</source>
+        <translation>Note: firmware before 3.0 has no OS test; disable it</translation>
+    </message>
+    <message>
+        <source>需要做OS的管脚设置</source>
+        <translation>Open/short (OS) test pins</translation>
+    </message>
+</context>
+</TS>
