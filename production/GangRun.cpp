@@ -44,7 +44,7 @@ void RecordKeeper::Flush() {
     Status written = store_->Flush();
     if (written) return;
     std::lock_guard lock(mutex_);
-    failures_.push_back("[" + store_->Name() + "] " + written.error().message);
+    failures_.push_back(std::string("[").append(store_->Name()).append("] ").append(written.error().message));
 }
 
 std::vector<std::string> RecordKeeper::Failures() const {

@@ -16,8 +16,8 @@ AuditRecord MakeAuditRecord(const OperationFacts& facts, const GangMember& membe
     const BurnerOutcome& outcome = member.Outcome();
     AuditRecord record;
     record.time = UtcTimestamp();
-    record.host = HostName();
-    record.user = UserName();
+    record.host = facts.host;
+    record.user = facts.user;
     record.version = TOVRIN_VERSION;
     record.operation = facts.operation;
     record.chip = text::FileNameToUtf8(facts.chip);

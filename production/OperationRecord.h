@@ -16,6 +16,10 @@ struct OperationFacts {
     std::string chip;       // as the catalogue names it (8-bit text)
     std::optional<std::string> source;
     std::optional<std::string> sourceSha256;
+    // The same for every member, so asked once rather than on each member's
+    // thread as its download ends.
+    std::string host = HostName();
+    std::string user = UserName();
 };
 
 // The audit record of one member after its operation. The image facts come

@@ -39,7 +39,8 @@ public:
         path_ = pattern;
         fs::create_directories(path_ / "Device");
         for (int chip = 0; chip < kDeviceFiles; ++chip) {
-            std::ofstream(path_ / "Device" / ("A" + std::to_string(chip) + ".dev"), std::ios::binary)
+            std::ofstream(path_ / "Device" / (std::string("A").append(std::to_string(chip)).append(".dev")),
+                          std::ios::binary)
                 << kAmplifyingDefinition;
         }
     }

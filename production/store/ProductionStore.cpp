@@ -49,9 +49,9 @@ const std::vector<Migration>& Migrations() {
              "CREATE INDEX operations_by_station ON operations (station, id)",
              "CREATE INDEX operations_by_block ON operations (block_id)",
          }},
-        // Lets a trace bound its scan of start codes by the widest block's
-        // reach, instead of reading every block that starts below the code.
-        {2, {"CREATE INDEX serial_blocks_by_reach ON serial_blocks (((code_count - 1) * step))"}},
+        // Lets a trace and a draw bound their scans of start codes by the
+        // widest block's span, instead of reading every block of a series.
+        {2, {"CREATE INDEX serial_blocks_by_span ON serial_blocks ((code_count * step))"}},
     };
     return migrations;
 }
@@ -240,8 +240,13 @@ Result<std::vector<StoredBlock>> ProductionStore::DrawBlocks(const DrawRequest& 
     if (locked->empty()) return Error{name + ": the serial series \"" + request.series + "\" vanished"};
     // A counter edited by hand, or a store restored from an old copy, must
     // not hand out codes a block already holds: start past every block.
-    auto highest = db.Query("SELECT MAX(start_code + code_count * step) FROM serial_blocks WHERE series = $1",
-                            {request.series});
+    // Only blocks within the widest span below the highest start can reach
+    // furthest, so the search stays short however many blocks there are.
+    auto highest = db.Query(
+        "SELECT MAX(start_code + code_count * step) FROM serial_blocks WHERE series = $1"
+        " AND start_code >= (SELECT MAX(start_code) FROM serial_blocks WHERE series = $1)"
+        " - (SELECT MAX(code_count * step) FROM serial_blocks)",
+        {request.series});
     if (!highest) return highest.error();
     int64_t next = std::max(Integer(locked->front(), 0),
                             highest->empty() ? int64_t{0} : AsInteger(highest->front().at(0)).value_or(0));
@@ -417,7 +422,7 @@ Result<std::optional<Trace>> ProductionStore::TraceCode(uint32_t code,
                                                         const std::optional<std::string>& series) {
     std::string sql = "SELECT " + std::string(kBlockColumns) +
                       " FROM serial_blocks WHERE start_code <= $1"
-                      " AND start_code >= $1 - (SELECT MAX((code_count - 1) * step) FROM serial_blocks)"
+                      " AND start_code >= $1 - (SELECT MAX(code_count * step) FROM serial_blocks)"
                       " AND $1 <= start_code + (code_count - 1) * step AND ($1 - start_code) % step = 0";
     SqlParams params{int64_t{code}};
     if (series) {

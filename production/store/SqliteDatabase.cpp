@@ -2,22 +2,32 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+#include <string>
+#include <unordered_map>
+
 namespace tovrin::production::store {
 namespace {
 
 class SqliteDatabase final : public SqlDatabase {
 public:
     SqliteDatabase(sqlite3* handle, std::string display) : handle_(handle), display_(std::move(display)) {}
-    ~SqliteDatabase() override { sqlite3_close_v2(handle_); }
+    ~SqliteDatabase() override {
+        for (auto& [sql, statement] : prepared_) sqlite3_finalize(statement);
+        sqlite3_close_v2(handle_);
+    }
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     Result<std::vector<SqlRow>> Run(std::string_view sql, const SqlParams& params) override {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) !=
-            SQLITE_OK)
-            return Failure();
-        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(statement, sqlite3_finalize);
+        sqlite3_stmt* statement = Prepared(sql);
+        if (statement == nullptr) return Failure();
+        // Kept for the next run of the same SQL, ready and unbound.
+        std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)> resetAfterwards(statement,
+                                                                               [](sqlite3_stmt* s) {
+                                                                                   sqlite3_reset(s);
+                                                                                   sqlite3_clear_bindings(s);
+                                                                               });
         // The SQL names parameters $1, $2, ... as PostgreSQL does; SQLite
         // numbers them by first use, so bind each by its name.
         for (std::size_t i = 0; i < params.size(); ++i) {
@@ -76,10 +86,31 @@ public:
     const std::string& Display() const override { return display_; }
 
 private:
+    // A gang's records repeat the same few statements; compiling each once
+    // per connection keeps them off the end of every download.
+    sqlite3_stmt* Prepared(std::string_view sql) {
+        if (auto found = prepared_.find(std::string(sql)); found != prepared_.end()) return found->second;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return nullptr;
+        }
+        if (prepared_.size() >= kMaxPreparedStatements) {
+            for (auto& [text, kept] : prepared_) sqlite3_finalize(kept);
+            prepared_.clear();
+        }
+        prepared_.emplace(std::string(sql), statement);
+        return statement;
+    }
+
     Error Failure() const { return Error{display_ + ": " + sqlite3_errmsg(handle_)}; }
+
+    static constexpr std::size_t kMaxPreparedStatements = 64;
 
     sqlite3* handle_;
     std::string display_;
+    std::unordered_map<std::string, sqlite3_stmt*> prepared_;
 };
 
 }  // namespace
@@ -110,6 +141,12 @@ Result<std::unique_ptr<SqlDatabase>> OpenSqliteDatabase(const std::string& path,
         auto mode = database->Query("PRAGMA journal_mode=WAL");
         if (!mode) return mode.error();
         if (Status synced = database->Execute("PRAGMA synchronous=FULL"); !synced) return synced.error();
+        // With no checkpoint at close, the next run's first connection reads
+        // the whole log back; a short log keeps that read short.
+        if (Status bounded =
+                database->Execute("PRAGMA wal_autocheckpoint=" + std::to_string(kWalCheckpointPages));
+            !bounded)
+            return bounded.error();
     }
     if (Status keys = database->Execute("PRAGMA foreign_keys=ON"); !keys) return keys.error();
     return std::unique_ptr<SqlDatabase>(std::move(database));

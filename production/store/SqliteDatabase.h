@@ -10,6 +10,9 @@ namespace tovrin::production::store {
 // How long a writer waits for another process's transaction to end before
 // the store is called locked.
 inline constexpr int kSqliteBusyTimeoutMs = 15'000;
+// Pages the write-ahead log may hold before a commit folds them into the
+// store: about twenty gangs' records.
+inline constexpr int kWalCheckpointPages = 128;
 
 // Opens (creating) an SQLite store in WAL mode. A file that is not an
 // SQLite database, or cannot be written, fails here with the engine's reason.

@@ -260,7 +260,7 @@ TEST_P(StoreTest, TraceFindsTheBlockAndTheOperationBehindACode) {
     EXPECT_FALSE(*elsewhere);
 }
 
-// A trace looks back only as far as the widest block reaches; a wide block
+// A trace looks back only as far as the widest block spans; a wide block
 // far below many narrow ones must still be found, in every part of it.
 TEST_P(StoreTest, TraceFindsAWideBlockFarBelowTheCode) {
     ProductionStore store = OpenStore();
@@ -364,7 +364,7 @@ TEST_P(StoreTest, AStoreOfTheFirstVersionIsMigratedForward) {
         auto drawn = store.DrawBlocks(Draw(10, 1, 1, "default", 0x2000));
         ASSERT_TRUE(drawn);
         drawnId = (*drawn)[0].id;
-        ASSERT_TRUE(store.Database().Execute("DROP INDEX serial_blocks_by_reach"));
+        ASSERT_TRUE(store.Database().Execute("DROP INDEX serial_blocks_by_span"));
         ASSERT_TRUE(
             store.Database().Execute("UPDATE tovrin_store SET value = '1' WHERE name = 'schema_version'"));
     }
