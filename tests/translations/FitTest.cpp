@@ -60,8 +60,19 @@ bool Grown(const QWidget& control) {
     return control.width() > control.property(tovrin::dialog::kTemplateWidthProperty).toInt();
 }
 
+// With TOVRIN_FIT_PICTURES naming a folder, each window measured is also
+// left there as NAME.png, for a person to look at what the test measured.
+void KeepPicture(QWidget& window, const QString& name) {
+    const QString folder = qEnvironmentVariable("TOVRIN_FIT_PICTURES");
+    if (folder.isEmpty()) return;
+    QString file = name;
+    file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    window.grab().save(folder + QLatin1Char('/') + file + QStringLiteral(".png"));
+}
+
 // Width a text needs in its control, the way Qt's styles lay the control out.
-QStringList Clipped(const QWidget& window, const QString& name) {
+QStringList Clipped(QWidget& window, const QString& name) {
+    KeepPicture(window, name);
     QStringList faults;
     auto fault = [&](const QWidget& widget, const QString& text, int needs, int has) {
         faults << QStringLiteral("%1: %2 \"%3\" needs %4 px, has %5")
@@ -153,33 +164,35 @@ private slots:
         if (language == Language::English)
             QCOMPARE(QString::fromStdString(tovrin::text::UserText("下载")), QStringLiteral("Download"));
 
+        const QString in =
+            language == Language::English ? QStringLiteral(" in English") : QStringLiteral(" in Chinese");
         QStringList faults;
         tovrin::testing::MainWindowHarness harness;
         tovrin::ui::CVerantDlg& window = harness.Start();
         window.OpenSource(harness.Sample("demo.hex"));
-        faults << Clipped(window, QStringLiteral("main window"));
+        faults << Clipped(window, QStringLiteral("main window") + in);
         faults << ClippedInDialogOf(window, control::kConfigurationButton,
-                                    QStringLiteral("configuration words"));
-        faults << ClippedInDialogOf(window, control::kDataBufferButton, QStringLiteral("data buffer"));
-        faults << ClippedInDialogOf(window, control::kPinTestButton, QStringLiteral("pin test"));
+                                    QStringLiteral("configuration words") + in);
+        faults << ClippedInDialogOf(window, control::kDataBufferButton, QStringLiteral("data buffer") + in);
+        faults << ClippedInDialogOf(window, control::kPinTestButton, QStringLiteral("pin test") + in);
 
         tovrin::ui::CAboutDlg about;
         about.Initialize();
-        faults << Clipped(about, QStringLiteral("about box"));
+        faults << Clipped(about, QStringLiteral("about box") + in);
         tovrin::ui::CProgress progress(&window);
         progress.Initialize();
-        faults << Clipped(progress, QStringLiteral("progress"));
+        faults << Clipped(progress, QStringLiteral("progress") + in);
 
         using tovrin::optionlib::Variant;
         tovrin::optionlib::CConfigBitsDlg ryl(Variant::Ryl, TOVRIN_OPTIONS_DEMO, {}, 0);
         ryl.Initialize();
-        faults << Clipped(ryl, QStringLiteral("Ryl"));
+        faults << Clipped(ryl, QStringLiteral("Ryl") + in);
         tovrin::optionlib::CConfigBitsDlg mard(Variant::Mard, TOVRIN_OPTIONS_DEMO, {}, 0x3FF7);
         mard.Initialize();
-        faults << Clipped(mard, QStringLiteral("Mard"));
+        faults << Clipped(mard, QStringLiteral("Mard") + in);
         tovrin::devicesel::CPickwellDlg pickwell(harness.dir.path(), "Q3L88");
         pickwell.Initialize();
-        faults << Clipped(pickwell, QStringLiteral("Pickwell"));
+        faults << Clipped(pickwell, QStringLiteral("Pickwell") + in);
 
         tovrin::translation::UseLanguage(Language::Chinese, warnings);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
