@@ -314,18 +314,8 @@ production::OperationFacts FactsFor(const std::string& operation, const image::W
     return facts;
 }
 
-// Characters a column needs: the widest entry and two blanks after it.
-std::size_t ColumnWidth(std::string_view heading, const std::vector<std::string>& entries) {
-    std::size_t widest = CharacterCount(heading);
-    for (const auto& entry : entries) widest = std::max(widest, CharacterCount(entry));
-    return widest + 2;
-}
-
 void PrintSummary(CliContext& context, const Gang& gang) {
-    struct Row {
-        std::string burner, identity, firmware, outcome, packets, resends, seconds;
-    };
-    std::vector<Row> rows;
+    std::vector<std::vector<std::string>> rows;
     for (const auto& member : gang.members) {
         const production::BurnerOutcome& o = member->Outcome();
         char seconds[32];
@@ -334,26 +324,9 @@ void PrintSummary(CliContext& context, const Gang& gang) {
                         o.firmware ? EscapedGbk(*o.firmware) : "-", o.ok ? "ok" : "FAILED",
                         std::to_string(o.packets), std::to_string(o.resends), seconds});
     }
-    const auto width = [&rows](std::string_view heading, std::string Row::*field) {
-        std::vector<std::string> entries;
-        for (const Row& row : rows) entries.push_back(row.*field);
-        return ColumnWidth(heading, entries);
-    };
-    const std::size_t burnerWidth = width("burner", &Row::burner);
-    const std::size_t identityWidth = width("identity", &Row::identity);
-    const std::size_t firmwareWidth = width("firmware", &Row::firmware);
-    const std::size_t outcomeWidth = width("outcome", &Row::outcome);
-    const std::size_t packetsWidth = width("packets", &Row::packets);
-    const std::size_t resendsWidth = width("resends", &Row::resends);
     context.out << "\n"
-                << PadRight("burner", burnerWidth) << PadRight("identity", identityWidth)
-                << PadRight("firmware", firmwareWidth) << PadRight("outcome", outcomeWidth)
-                << PadRight("packets", packetsWidth) << PadRight("resends", resendsWidth) << "seconds\n";
-    for (const Row& row : rows)
-        context.out << PadRight(row.burner, burnerWidth) << PadRight(row.identity, identityWidth)
-                    << PadRight(row.firmware, firmwareWidth) << PadRight(row.outcome, outcomeWidth)
-                    << PadRight(row.packets, packetsWidth) << PadRight(row.resends, resendsWidth)
-                    << row.seconds << "\n";
+                << FormatTable({"burner", "identity", "firmware", "outcome", "packets", "resends", "seconds"},
+                               rows);
     for (const auto& member : gang.members)
         if (!member->Outcome().ok)
             context.err << "tovrin-cli: [" << member->Selector() << "] " << member->Outcome().message << "\n";

@@ -36,29 +36,31 @@ std::string HexOrDash(const std::optional<uint32_t>& value) {
 }
 
 void PrintBlocks(CliContext& context, const std::vector<store::StoredBlock>& blocks) {
-    context.out << PadRight("id", 7) << PadRight("series", 14) << PadRight("start", 10)
-                << PadRight("last", 10) << PadRight("count", 9) << PadRight("step", 10)
-                << PadRight("state", 10) << PadRight("station", 16) << PadRight("burner", 24)
-                << PadRight("burnerId", 10) << "time\n";
+    std::vector<std::vector<std::string>> rows;
     for (const auto& b : blocks) {
-        context.out << PadRight(std::to_string(b.id), 7) << PadRight(Escaped(b.series), 14)
-                    << PadRight(Hex(b.start, 8), 10) << PadRight(Hex(b.Last(), 8), 10)
-                    << PadRight(std::to_string(b.count), 9) << PadRight(Hex(b.step, 8), 10)
-                    << PadRight(b.state, 10) << PadRight(Escaped(b.station), 16)
-                    << PadRight(Escaped(b.burner), 24) << PadRight(HexOrDash(b.burnerId), 10) << b.time;
-        if (b.used) context.out << "  used " << *b.used;
-        if (!b.reason.empty()) context.out << "  " << Escaped(b.reason);
-        context.out << "\n";
+        std::string time = b.time;
+        if (b.used) time += "  used " + std::to_string(*b.used);
+        if (!b.reason.empty()) time += "  " + Escaped(b.reason);
+        rows.push_back({std::to_string(b.id), Escaped(b.series), Hex(b.start, 8), Hex(b.Last(), 8),
+                        std::to_string(b.count), Hex(b.step, 8), b.state, Escaped(b.station),
+                        Escaped(b.burner), HexOrDash(b.burnerId), std::move(time)});
     }
+    context.out << FormatTable(
+        {"id", "series", "start", "last", "count", "step", "state", "station", "burner", "burnerId", "time"},
+        rows);
 }
 
-void PrintOperation(CliContext& context, const store::StoredOperation& op) {
+std::vector<std::string> OperationRow(const store::StoredOperation& op) {
     const auto& r = op.record;
-    context.out << r.time << "  " << PadRight(Escaped(op.station), 16) << PadRight(r.operation, 9)
-                << PadRight(r.ok ? "ok" : "FAILED", 7) << PadRight(Escaped(r.burner), 24)
-                << PadRight(HexOrDash(r.burnerId), 10) << PadRight(EscapedGbk(r.chip), 12)
-                << (r.qvbChecksum ? Hex(*r.qvbChecksum, 4) : std::string("-")) << "  " << Escaped(r.message)
-                << "\n";
+    return {r.time,
+            Escaped(op.station),
+            r.operation,
+            r.ok ? "ok" : "FAILED",
+            Escaped(r.burner),
+            HexOrDash(r.burnerId),
+            EscapedGbk(r.chip),
+            r.qvbChecksum ? Hex(*r.qvbChecksum, 4) : std::string("-"),
+            Escaped(r.message)};
 }
 
 void ListSerials(CliContext& context, const std::optional<std::string>& storeOption,
@@ -173,17 +175,18 @@ void ShowHistory(CliContext& context, const std::optional<std::string>& storeOpt
         context.out << ordered_json{{"stations", stations}, {"operations", ops}}.dump(2) << "\n";
         return;
     }
-    context.out << PadRight("station", 20) << PadRight("ok", 8) << PadRight("failed", 8) << "yield\n";
+    std::vector<std::vector<std::string>> stations;
     for (const auto& y : *yields) {
         if (query.station && y.station != *query.station) continue;
         char yield[16];
         std::snprintf(yield, sizeof yield, "%.1f%%",
                       100.0 * static_cast<double>(y.ok) / static_cast<double>(y.ok + y.failed));
-        context.out << PadRight(Escaped(y.station), 20) << PadRight(std::to_string(y.ok), 8)
-                    << PadRight(std::to_string(y.failed), 8) << yield << "\n";
+        stations.push_back({Escaped(y.station), std::to_string(y.ok), std::to_string(y.failed), yield});
     }
-    context.out << "\n";
-    for (const auto& op : *operations) PrintOperation(context, op);
+    context.out << FormatTable({"station", "ok", "failed", "yield"}, stations) << "\n";
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& op : *operations) rows.push_back(OperationRow(op));
+    context.out << FormatTable({}, rows);
 }
 
 void ExportStore(CliContext& context, const std::optional<std::string>& storeOption) {

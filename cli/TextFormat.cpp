@@ -1,5 +1,7 @@
 #include "cli/TextFormat.h"
 
+#include <algorithm>
+
 #include "platform/easypod/BurnerBackends.h"
 #include "platform/text/GbkText.h"
 #include "platform/text/HexText.h"
@@ -35,6 +37,25 @@ std::string PadRight(std::string_view utf8, std::size_t width) {
     std::string text(utf8);
     if (characters < width) text.append(width - characters, ' ');
     return text;
+}
+
+std::string FormatTable(const std::vector<std::string>& headings,
+                        const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> widths(headings.size());
+    for (std::size_t c = 0; c < headings.size(); ++c) widths[c] = CharacterCount(headings[c]);
+    for (const auto& row : rows) {
+        if (row.size() > widths.size()) widths.resize(row.size());
+        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], CharacterCount(row[c]));
+    }
+    std::string table;
+    const auto line = [&](const std::vector<std::string>& cells) {
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            table += c + 1 < cells.size() ? PadRight(cells[c], widths[c] + 2) : cells[c];
+        table += '\n';
+    };
+    if (!headings.empty()) line(headings);
+    for (const auto& row : rows) line(row);
+    return table;
 }
 
 std::string Escaped(std::string_view utf8) {

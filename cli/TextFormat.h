@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/text/LineBreaks.h"
 
@@ -19,6 +20,11 @@ std::string Hex(uint32_t value, int digits);
 std::size_t CharacterCount(std::string_view utf8);
 // UTF-8 text padded with blanks to `width` characters.
 std::string PadRight(std::string_view utf8, std::size_t width);
+// Rows under their headings (none when `headings` is empty), one line each:
+// every column as wide as its widest entry and two blanks, the last unpadded,
+// so that no entry runs into the next however long it is.
+std::string FormatTable(const std::vector<std::string>& headings,
+                        const std::vector<std::vector<std::string>>& rows);
 // Text that came from a file or a burner (names, option texts, firmware
 // text), made safe for a terminal: control characters as \xNN, so that
 // none can move the cursor, clear the screen or break a line or a column.
