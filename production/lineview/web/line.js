@@ -50,8 +50,8 @@ async function loadStations() {
 function operationRow(op) {
   const row = el("tr", op.outcome);
   row.dataset.id = op.id;
-  for (const [text, cls] of [[op.time], [op.station], [op.operation], [op.outcome, "outcome"],
-    [op.burner + (op.burnerId ? " (" + op.burnerId + ")" : "")], [op.chip], [op.message]]) {
+  for (const [text, cls] of [[op.time], [op.station, "free"], [op.operation], [op.outcome, "outcome"],
+    [op.burner + (op.burnerId ? " (" + op.burnerId + ")" : ""), "free"], [op.chip], [op.message, "free"]]) {
     row.append(el("td", cls, text));
   }
   return row;
