@@ -1,5 +1,6 @@
 #include "burner/BurnerLink.h"
 
+#include <algorithm>
 #include <span>
 
 #include "image/ImageHeader.h"
@@ -37,6 +38,30 @@ std::string NoticeFor(ExchangeOutcome outcome) {
 // packet it answers, as a burner that echoes the request's front does.
 bool EchoesPacket(const BurnerPacket& reply, uint16_t address, std::size_t length) {
     return text::ReadLe16(reply, kAddressOffset) == address && text::ReadLe16(reply, kLengthOffset) == length;
+}
+
+enum class EchoCheck { Unknown, Echoes, DoesNotEcho, OutOfStep };
+
+// What a reply says about the burner's echo, given what earlier replies said.
+// The first reply decides: one that names the packet's length but another
+// address is an echo gone wrong, not a burner that never echoes, so it
+// cannot switch the check off. Once decided, a burner keeps to it.
+EchoCheck CheckEcho(EchoCheck known, const BurnerPacket& reply, uint16_t address, std::size_t length) {
+    const bool echoed = EchoesPacket(reply, address, length);
+    switch (known) {
+        case EchoCheck::Unknown:
+            if (echoed) return EchoCheck::Echoes;
+            return text::ReadLe16(reply, kLengthOffset) == length ? EchoCheck::OutOfStep
+                                                                  : EchoCheck::DoesNotEcho;
+        case EchoCheck::Echoes:
+            return echoed ? known : EchoCheck::OutOfStep;
+        case EchoCheck::DoesNotEcho:
+            // Address 0 is where every download starts: no sign either way.
+            return echoed && address != 0 ? EchoCheck::OutOfStep : known;
+        case EchoCheck::OutOfStep:
+            break;
+    }
+    return EchoCheck::OutOfStep;
 }
 
 }  // namespace
@@ -156,7 +181,9 @@ DownloadOutcome BurnerLink::Download(const DownloadJob& job) {
     } else if (!OpenExchange(CMD_DOWNLOAD)) {
         outcome.outcome = ExchangeOutcome::NotConnected;
     } else {
+        record_.keepWaitingReports = true;
         outcome.outcome = RunDownload(job, outcome);
+        record_.keepWaitingReports = false;
         easypod::DisconnectPOD(&record_);
     }
     if (outcome.Succeeded()) {
@@ -191,8 +218,8 @@ ExchangeOutcome BurnerLink::RunDownload(const DownloadJob& job, DownloadOutcome&
     std::size_t index = 0;
     int resends = 0;
     // Known from the first reply: whether this burner echoes each packet's
-    // address and length. One that does must keep doing so.
-    std::optional<bool> echoes;
+    // address and length.
+    EchoCheck echo = EchoCheck::Unknown;
     for (;;) {
         if (index < imagePackets && resends == 0) events_.Progress(index, imagePackets);
 
@@ -213,6 +240,8 @@ ExchangeOutcome BurnerLink::RunDownload(const DownloadJob& job, DownloadOutcome&
         const std::size_t length = BuildDownloadPacket(packet_, address, data, lastImagePacket);
 
         // Every reply so far answered a packet; one waiting now answers none.
+        // One that lands after this look is not discarded by the write: it is
+        // read as the next answer, where it fails the echo or the count.
         if (replyArrivesWithin(std::chrono::milliseconds(0))) return ExchangeOutcome::ExtraReply;
         if (easypod::WriteData(&record_, packet_.data(), static_cast<uint32_t>(length), nullptr) !=
             easypod::kPodSuccess)
@@ -223,15 +252,17 @@ ExchangeOutcome BurnerLink::RunDownload(const DownloadJob& job, DownloadOutcome&
         if (const ExchangeOutcome read = ReadReply(kDownloadReplyLength); read != ExchangeOutcome::Completed)
             return read;
 
-        const bool echoed = EchoesPacket(packet_, address, data.size());
-        if (!echoes) echoes = echoed;
-        if (*echoes && !echoed) return ExchangeOutcome::OutOfStep;
+        echo = CheckEcho(echo, packet_, address, data.size());
+        if (echo == EchoCheck::OutOfStep) return ExchangeOutcome::OutOfStep;
 
         if (IsPacketAccepted(packet_)) {
             ++outcome.accepted;
             if (index + 1 == totalPackets) {
-                if (quietInterval_.count() > 0 && replyArrivesWithin(quietInterval_))
-                    return ExchangeOutcome::ExtraReply;
+                const std::chrono::milliseconds quiet =
+                    echo == EchoCheck::Echoes || quietInterval_.count() == 0
+                        ? quietInterval_
+                        : std::max(quietInterval_, kQuietAfterUnechoedAck);
+                if (quiet.count() > 0 && replyArrivesWithin(quiet)) return ExchangeOutcome::ExtraReply;
                 return ExchangeOutcome::Completed;
             }
             ++index;

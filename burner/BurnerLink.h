@@ -23,6 +23,11 @@ inline constexpr int kMaxPacketResends = 8;
 // counted as done. A reply left over by such a stream follows the last one
 // within a frame or two; listening longer would cost each download more.
 inline constexpr std::chrono::milliseconds kQuietAfterLastAck{5};
+// A burner that does not echo cannot show which packet a reply answers: a
+// stale copy of an acknowledgement, followed by the real refusal, reads as
+// success unless the link is still listening when the refusal comes. Such a
+// burner's download pays this longer wait once, after its last packet.
+inline constexpr std::chrono::milliseconds kQuietAfterUnechoedAck{30};
 
 inline constexpr std::string_view kConnectedText = TOVRIN_TEXT("Tovrin", "已连接");
 inline constexpr std::string_view kNotConnectedText = TOVRIN_TEXT("Tovrin", "未连接");
@@ -61,7 +66,8 @@ public:
     // when every packet was accepted once and in order: replies that echo
     // the packet's address and length must keep doing so, a reply waiting
     // before a packet goes out or arriving in the quiet interval after the
-    // last acknowledgement fails the download.
+    // last acknowledgement fails the download, and no reply is thrown away
+    // unread.
     DownloadOutcome Download(const DownloadJob& job);
 
     // The chip-checksum read-back; its text goes to Report.
@@ -72,8 +78,9 @@ public:
     // The request or reply the latest exchange left in the buffer.
     const BurnerPacket& Packet() const { return packet_; }
 
-    // How long the link listens after the last acknowledgement (benchmarks
-    // measure its cost; zero turns the check off).
+    // How long the link listens after the last acknowledgement of a burner
+    // that echoes; one that does not gets at least kQuietAfterUnechoedAck
+    // (benchmarks measure the cost; zero turns the check off for both).
     void SetQuietInterval(std::chrono::milliseconds interval) { quietInterval_ = interval; }
 
 private:

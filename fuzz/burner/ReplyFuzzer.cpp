@@ -4,13 +4,16 @@
 // behaviour byte and a 64-byte reply. The behaviour says how the reply comes: once, not at all, as a
 // broken link, twice at once, late (after the next request's replies, or
 // during the next wait), twice with the copy late, or behind a copy of the
-// previous reply. The link must end every exchange, read only inside its
+// previous reply, or as a copy of the previous reply at once with the real
+// one 0 to 20 ms later (a byte after the behaviour gives the delay; the
+// burner keeps a clock that reads advance). The link must end every exchange, read only inside its
 // packet, and report a download as done only when the burner's answer to the
 // last sending of every packet was an acceptance, packets going out in order.
 // A burner that does not echo and also leaves a packet unanswered can make a
 // late copy pass for the missing answer, which no host can tell apart; the
 // check then only asks that success is reported as such.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,8 +40,14 @@ enum Behaviour : uint8_t {
     Late,
     TwiceCopyLate,
     AfterPreviousAgain,
+    StaleThenLate,
     Count
 };
+
+// The latest a stale copy's real reply comes after it.
+constexpr int kMaxLateMs = 20;
+// What the host takes between a reply and its next packet.
+constexpr std::chrono::microseconds kHostGap{100};
 
 class FuzzedBurner final : public tovrin::easypod::HidTransport {
 public:
@@ -53,6 +62,7 @@ public:
         // Replies held back until after the next request's come now.
         for (const HidReport& late : afterNext_) later_.push_back(late);
         afterNext_.clear();
+        now_ += kHostGap;
         if (offset_ >= size_) {
             // Out of input: the burner stays silent, and a packet it leaves
             // unanswered counts as one, as a Silent behaviour does.
@@ -60,6 +70,9 @@ public:
             return true;
         }
         const uint8_t behaviour = data_[offset_++] % Count;
+        std::chrono::milliseconds delay{0};
+        if (behaviour == StaleThenLate && offset_ < size_)
+            delay = std::chrono::milliseconds(data_[offset_++] % (kMaxLateMs + 1));
         HidReport reply{};
         const std::size_t take = std::min(reply.size(), size_ - offset_);
         std::memcpy(reply.data(), data_ + offset_, take);
@@ -93,6 +106,14 @@ public:
                 if (previous_) waiting_.push_back(*previous_);
                 waiting_.push_back(reply);
                 break;
+            case StaleThenLate: {
+                if (previous_) waiting_.push_back(*previous_);
+                const Due due{now_ + delay, reply};
+                timed_.insert(std::upper_bound(timed_.begin(), timed_.end(), due,
+                                               [](const Due& a, const Due& b) { return a.at < b.at; }),
+                              due);
+                break;
+            }
             default:
                 waiting_.push_back(reply);
                 break;
@@ -106,21 +127,34 @@ public:
             return HidReadStatus::Failed;
         }
         for (;;) {
+            while (!timed_.empty() && timed_.front().at <= now_) {
+                waiting_.push_back(timed_.front().reply);
+                timed_.pop_front();
+            }
             if (!waiting_.empty()) {
                 report = waiting_.front();
                 waiting_.pop_front();
                 return HidReadStatus::Received;
             }
             // A late reply arrives while the host waits; a look without waiting misses it.
-            if (timeout.count() == 0 || (later_.empty() && afterNext_.empty()))
-                return HidReadStatus::TimedOut;
-            for (const HidReport& late : later_) waiting_.push_back(late);
-            for (const HidReport& late : afterNext_) waiting_.push_back(late);
-            later_.clear();
-            afterNext_.clear();
+            if (timeout.count() > 0 && (!later_.empty() || !afterNext_.empty())) {
+                for (const HidReport& late : later_) waiting_.push_back(late);
+                for (const HidReport& late : afterNext_) waiting_.push_back(late);
+                later_.clear();
+                afterNext_.clear();
+                continue;
+            }
+            // One due on the clock arrives if it is due within the wait.
+            if (!timed_.empty() && timed_.front().at <= now_ + timeout) {
+                now_ = timed_.front().at;
+                continue;
+            }
+            now_ += timeout;
+            return HidReadStatus::TimedOut;
         }
     }
     void Close() override {
+        timed_.clear();
         waiting_.clear();
         later_.clear();
         afterNext_.clear();
@@ -144,6 +178,12 @@ private:
     const uint8_t* data_;
     std::size_t size_;
     std::size_t offset_ = 0;
+    struct Due {
+        std::chrono::microseconds at;
+        HidReport reply;
+    };
+    std::chrono::microseconds now_{0};
+    std::deque<Due> timed_;
     std::deque<HidReport> waiting_;
     std::vector<HidReport> later_;
     std::vector<HidReport> afterNext_;

@@ -11,6 +11,7 @@ void PodRecord::SetBurnerFields() {
     productId = kBurnerProductId;
     readTimeoutMs = kPodTimeoutMs;
     writeTimeoutMs = kPodTimeoutMs;
+    keepWaitingReports = false;
 }
 
 std::string PodRecord::LastError() const {
@@ -43,7 +44,7 @@ uint32_t WriteData(PodRecord* record, const uint8_t* bytes, uint32_t count, uint
     if (record == nullptr || (bytes == nullptr && count > 0)) return kPodBadArgument;
     if (!record->connected_) return kPodNotConnected;
     const std::chrono::milliseconds timeout(record->writeTimeoutMs);
-    record->transport_->DiscardWaitingReports();
+    if (!record->keepWaitingReports) record->transport_->DiscardWaitingReports();
     uint32_t sent = 0;
     HidReport report;
     while (sent < count) {

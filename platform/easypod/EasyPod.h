@@ -31,6 +31,10 @@ struct PodRecord {
     uint32_t productId = 0;
     uint32_t readTimeoutMs = 0;
     uint32_t writeTimeoutMs = 0;
+    // A caller that reads every waiting report itself before it writes
+    // (a download, where any reply out of turn fails the exchange) sets this:
+    // a reply that arrives just before a write is then read, never lost.
+    bool keepWaitingReports = false;
 
     // Stores the burner's identity and the program's time-outs.
     void SetBurnerFields();
@@ -53,8 +57,9 @@ uint32_t ConnectPOD(PodRecord* record, uint32_t deviceIndex);
 
 // Sends count bytes as ceil(count / 64) zero-padded reports, each within the
 // record's write time-out. *sentCount (when given) gets the bytes sent.
-// Reports still waiting to be read are thrown away first: whatever answers
-// the block comes after it, and a stale reply must not pass for its answer.
+// Unless the record keeps them, reports still waiting to be read are thrown
+// away first: whatever answers the block comes after it, and a stale reply
+// must not pass for its answer.
 uint32_t WriteData(PodRecord* record, const uint8_t* bytes, uint32_t count, uint32_t* sentCount);
 
 // Reads ceil(count / 64) reports, each within the record's read time-out,

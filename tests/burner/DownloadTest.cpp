@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <deque>
+
 #include "image/Crc16.h"
+#include "platform/text/LittleEndian.h"
 #include "tests/burner/LinkFixture.h"
 #include "tests/burner/ScriptedTransport.h"
 
@@ -389,6 +394,104 @@ TEST(MisbehavingBurnerTest, OnlyEveryPacketAcceptedOnceAndInOrderCountsAsDone) {
             EXPECT_FALSE(outcome.reason.empty());
         }
     }
+}
+
+// A burner on a clock of its own: it checks each packet's address against
+// the one it expects, and for one packet it first sends a copy of its
+// previous reply, then its real refusal `delay` later. Reads wait on the
+// clock, so a reply due within a read's time-out arrives in it; a look
+// without waiting sees only what is already due.
+class LateRefusalBurner final : public easypod::HidTransport {
+public:
+    LateRefusalBurner(bool echoes, std::size_t refusedPacket, std::chrono::milliseconds delay)
+        : echoes_(echoes), refusedPacket_(refusedPacket), delay_(delay) {}
+
+    easypod::HidOpenStatus Open(const easypod::HidDeviceMatch&) override {
+        return easypod::HidOpenStatus::Opened;
+    }
+    bool WriteReport(const easypod::HidReport& request, std::chrono::milliseconds) override {
+        // The host takes a moment between two packets.
+        now_ += std::chrono::microseconds(100);
+        easypod::HidReport reply{};
+        std::copy_n(request.begin(), echoes_ ? kDataOffset : 3, reply.begin());
+        const bool inOrder = text::ReadLe16(request, kAddressOffset) == expected_ * 32;
+        const bool refuseNow = expected_ == refusedPacket_ && !refused_;
+        const bool accepted = inOrder && !refuseNow;
+        reply[kAcknowledgementOffset] = accepted ? kPacketAccepted : 0x5A;
+        if (refuseNow) {
+            refused_ = true;
+            due_.push_back({now_, previous_});
+            due_.push_back({now_ + delay_, reply});
+        } else {
+            due_.push_back({now_, reply});
+        }
+        if (accepted) ++expected_;
+        previous_ = reply;
+        return true;
+    }
+    easypod::HidReadStatus ReadReport(easypod::HidReport& report,
+                                      std::chrono::milliseconds timeout) override {
+        if (due_.empty() || due_.front().at > now_ + timeout) {
+            now_ += timeout;
+            return easypod::HidReadStatus::TimedOut;
+        }
+        now_ = std::max(now_, due_.front().at);
+        report = due_.front().reply;
+        due_.pop_front();
+        return easypod::HidReadStatus::Received;
+    }
+    void Close() override {}
+    std::string LastError() const override { return {}; }
+
+private:
+    struct Due {
+        std::chrono::microseconds at;
+        easypod::HidReport reply;
+    };
+    bool echoes_;
+    std::size_t refusedPacket_;
+    std::chrono::milliseconds delay_;
+    std::chrono::microseconds now_{0};
+    std::deque<Due> due_;
+    easypod::HidReport previous_{};
+    std::size_t expected_ = 0;
+    bool refused_ = false;
+};
+
+TEST(MisbehavingBurnerTest, AStaleAcknowledgementBeforeALateRefusalNeverPassesForSuccess) {
+    const std::size_t packets = 67 + 18;
+    for (const bool echoes : {true, false})
+        for (const std::size_t refused : {std::size_t{1}, std::size_t{40}, packets - 1})
+            for (const int delay : {0, 1, 5, 6, 10, 20}) {
+                SCOPED_TRACE(::testing::Message() << (echoes ? "echoing" : "not echoing") << ", packet "
+                                                  << refused << " refused " << delay << " ms late");
+                LateRefusalBurner device(echoes, refused, std::chrono::milliseconds(delay));
+                RecordingEvents events;
+                BurnerLink link(device, events);
+                const DownloadOutcome outcome =
+                    link.Download(MakeDownloadJob(Bytes(2128, 1), Bytes(592, 2), {}));
+                EXPECT_NE(outcome.outcome, ExchangeOutcome::Completed);
+                EXPECT_EQ(events.reports, std::vector<std::string>{});
+            }
+}
+
+// An echoing burner whose first reply names another address is out of
+// step; taking it for a burner that never echoes would drop the check for
+// the rest of the download.
+TEST(MisbehavingBurnerTest, AGarbledFirstEchoIsOutOfStep) {
+    tovrin::testing::ScriptedTransport device;
+    std::size_t n = 0;
+    device.answer = [&](const easypod::HidReport& request) {
+        easypod::HidReport reply{};
+        std::copy_n(request.begin(), kDataOffset, reply.begin());
+        if (n++ == 0) reply[kAddressOffset] = 0x40;
+        reply[kAcknowledgementOffset] = kPacketAccepted;
+        return std::vector<easypod::HidReport>{reply};
+    };
+    BurnerLink link(device);
+    const DownloadOutcome outcome = link.Download(MakeDownloadJob(Bytes(2128, 1), Bytes(592, 2), {}));
+    EXPECT_EQ(outcome.outcome, ExchangeOutcome::OutOfStep);
+    EXPECT_EQ(device.written.size(), 1u);
 }
 
 }  // namespace
