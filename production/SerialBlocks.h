@@ -13,6 +13,16 @@ namespace tovrin::production {
 // Rolling codes are 32-bit: no block may hand out a value past this.
 inline constexpr uint64_t kLastRollingCode = 0xFFFFFFFFu;
 
+// The last code of the block start, start + step, ... of count codes, or
+// nothing when there is none (no codes, a step of 0) or it would pass the
+// 32-bit end. Any 64-bit inputs, from a ledger or a row edited by hand,
+// are safe: the product is never formed where it could overflow.
+constexpr std::optional<uint32_t> LastCodeOf(uint64_t start, uint64_t count, uint64_t step) {
+    if (count == 0 || step == 0 || start > kLastRollingCode) return std::nullopt;
+    if (count - 1 > (kLastRollingCode - start) / step) return std::nullopt;
+    return static_cast<uint32_t>(start + (count - 1) * step);
+}
+
 // Who asks for a block: the burner's selector and its identity, if known.
 struct SerialBlockRequest {
     std::string burner;

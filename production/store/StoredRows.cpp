@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "production/SerialBlocks.h"
+
 namespace tovrin::production::store {
 namespace {
 
@@ -29,8 +31,8 @@ Result<StoredBlock> BlockFrom(const SqlRow& row) {
     block.id = Integer(row, 0);
     block.series = Text(row, 1);
     const int64_t start = Integer(row, 2), count = Integer(row, 3), step = Integer(row, 4);
-    if (start < 0 || count < 1 || step < 1 || start >= kRollingCodeEnd || count >= kRollingCodeEnd ||
-        step >= kRollingCodeEnd || start + (count - 1) * step >= kRollingCodeEnd)
+    if (start < 0 || count < 0 || step < 0 || count >= kRollingCodeEnd || step >= kRollingCodeEnd ||
+        !LastCodeOf(static_cast<uint64_t>(start), static_cast<uint64_t>(count), static_cast<uint64_t>(step)))
         return Error{"block " + std::to_string(block.id) +
                      " holds codes past the 32-bit end (edited by hand?)"};
     block.start = static_cast<uint32_t>(start);
