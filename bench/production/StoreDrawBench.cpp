@@ -1,6 +1,7 @@
 // Serial-block draws per second with 1, 8 and 32 clients drawing at once,
 // on SQLite and on PostgreSQL in the same run. Each client has its own
-// connection, as each station does.
+// connection, as each station does. Also a serial ledger's import at two
+// sizes ten times apart: its time per block must not grow with the ledger.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -67,7 +68,54 @@ void PostgresDraws(benchmark::State& state) {
     Draws(state, true);
 }
 
+void LedgerImport(benchmark::State& state, bool postgres) {
+    const auto blocks = static_cast<std::size_t>(state.range(0));
+    std::string ledger = "{\"blocks\": [";
+    for (std::size_t i = 0; i < blocks; ++i)
+        ledger += (i ? "," : "") + std::string("{\"start\": ") + std::to_string(i * 100) +
+                  ", \"count\": 100, \"step\": 1}";
+    ledger += "]}";
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string where;
+        if (postgres) {
+            auto uri = PostgresUri();
+            if (!uri) {
+                state.SkipWithError("no PostgreSQL server could be started");
+                return;
+            }
+            where = *uri;
+        } else {
+            where = (Scratch() / ("import-" + std::to_string(blocks) + "-" + std::to_string(round) + ".db"))
+                        .string();
+        }
+        auto opened = store::ProductionStore::Open(*store::ParseStoreLocation(where));
+        if (!opened) {
+            state.SkipWithError(opened.error().message.c_str());
+            return;
+        }
+        const std::string series = "import-" + std::to_string(blocks) + "-" + std::to_string(round++);
+        state.ResumeTiming();
+        auto imported = opened->ImportLedger(ledger, series, "bench");
+        if (!imported) {
+            state.SkipWithError(imported.error().message.c_str());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(blocks));
+}
+
+void SqliteLedgerImport(benchmark::State& state) {
+    LedgerImport(state, false);
+}
+void PostgresLedgerImport(benchmark::State& state) {
+    LedgerImport(state, true);
+}
+
 }  // namespace
 
+BENCHMARK(SqliteLedgerImport)->Arg(2'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PostgresLedgerImport)->Arg(2'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SqliteDraws)->Threads(1)->Threads(8)->Threads(32)->UseRealTime()->MinTime(2.0);
 BENCHMARK(PostgresDraws)->Threads(1)->Threads(8)->Threads(32)->UseRealTime()->MinTime(2.0);

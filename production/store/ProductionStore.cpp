@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "production/SerialBlocks.h"
 #include "production/store/PostgresDatabase.h"
 #include "production/store/SqliteDatabase.h"
 #include "production/store/StoredRows.h"
@@ -248,13 +249,20 @@ Result<std::vector<StoredBlock>> ProductionStore::DrawBlocks(const DrawRequest& 
         " - (SELECT MAX(code_count * step) FROM serial_blocks)",
         {request.series});
     if (!highest) return highest.error();
-    int64_t next = std::max(Integer(locked->front(), 0),
-                            highest->empty() ? int64_t{0} : AsInteger(highest->front().at(0)).value_or(0));
+    // A block past the end can only have been written by hand or by an old
+    // build; its reach read back as anything but a whole number must not
+    // become 0, which would hand out its codes again.
+    const SqlValue reach = highest->empty() ? SqlValue{} : highest->front().at(0);
+    if (!std::holds_alternative<std::monostate>(reach) && !AsInteger(reach))
+        return Error{name + ": series \"" + request.series +
+                     "\" holds a block past the 32-bit end (see serials check); nothing was drawn"};
+    int64_t next = std::max(Integer(locked->front(), 0), AsInteger(reach).value_or(0));
 
     std::vector<StoredBlock> drawn;
     for (const BlockRequest& burner : request.burners) {
-        const int64_t last = next + int64_t{request.count - 1} * request.step;
-        if (next < 0 || last >= kRollingCodeEnd)
+        const std::optional<uint32_t> last =
+            next < 0 ? std::nullopt : LastCodeOf(static_cast<uint64_t>(next), request.count, request.step);
+        if (!last)
             return Error{name + ": a block of " + std::to_string(request.count) + " codes in steps of " +
                          std::to_string(request.step) + " from " + std::to_string(next) +
                          " would pass the 32-bit end of series \"" + request.series +
@@ -281,7 +289,7 @@ Result<std::vector<StoredBlock>> ProductionStore::DrawBlocks(const DrawRequest& 
         block.time = time;
         drawn.push_back(std::move(block));
         // Never stored past the end: a full series says so at its next draw.
-        next = std::min(last + request.step, kRollingCodeEnd);
+        next = std::min(int64_t{*last} + request.step, kRollingCodeEnd);
     }
     if (Status moved =
             db.Execute("UPDATE serial_series SET next_start = $2 WHERE name = $1", {request.series, next});
@@ -515,26 +523,89 @@ Status ProductionStore::ForEachOperation(const std::function<void(const StoredOp
 Result<std::size_t> ProductionStore::ImportLedger(std::string_view ledgerText, std::string_view series,
                                                   std::string_view station) {
     if (Status named = CheckSeriesName(series); !named) return named.error();
+    auto ledger = ParseLedger(ledgerText, series);
+    if (!ledger) return ledger.error();
+    const std::vector<StoredBlock>* blocks = &ledger->blocks;
+    const int64_t next = ledger->next;
+
+    // In start order the ledger's own blocks meet exactly when one starts at
+    // or before the last code of the one before it.
+    std::vector<const StoredBlock*> byStart;
+    for (const StoredBlock& block : *blocks) byStart.push_back(&block);
+    std::stable_sort(byStart.begin(), byStart.end(),
+                     [](const StoredBlock* a, const StoredBlock* b) { return a->start < b->start; });
+    for (std::size_t i = 1; i < byStart.size(); ++i)
+        if (byStart[i]->start <= byStart[i - 1]->Last())
+            return Error{"the ledger's blocks from " + std::to_string(byStart[i - 1]->start) + " and " +
+                         std::to_string(byStart[i]->start) + " meet; nothing was imported"};
+
+    // Transactions of bounded size, so stations drawing meanwhile wait for
+    // one of them at most. The first moves the series' counter past the
+    // whole ledger, so no draw lands in the part still to come.
+    SqlDatabase& db = *database_;
+    const std::string now = UtcTimestamp();
+    std::size_t imported = 0;
+    while (imported < blocks->size()) {
+        const std::size_t batchEnd = std::min(blocks->size(), imported + kLedgerBlocksPerTransaction);
+        if (Status begun = db.BeginWrite(); !begun) return Unfinished(begun.error(), imported);
+        WriteScope scope(db);
+        if (imported == 0) {
+            if (Status made =
+                    db.Execute("INSERT INTO serial_series (name, next_start, created) VALUES ($1, $2, "
+                               "$3) ON CONFLICT (name) DO NOTHING",
+                               {std::string(series), next, now});
+                !made)
+                return made.error();
+            if (Status moved =
+                    db.Execute("UPDATE serial_series SET next_start = $2 WHERE name = $1 AND next_start < $2",
+                               {std::string(series), next});
+                !moved)
+                return moved.error();
+        }
+        for (std::size_t i = imported; i < batchEnd; ++i) {
+            const StoredBlock& block = (*blocks)[i];
+            if (auto met = BlockMeeting(series, block.start, block.Last()); !met)
+                return Unfinished(met.error(), imported);
+            else if (*met)
+                return Unfinished(
+                    Error{"the ledger's block from " + std::to_string(block.start) + " meets block " +
+                          std::to_string(**met) + " of series \"" + std::string(series) + "\""},
+                    imported);
+            if (Status added = db.Execute(
+                    "INSERT INTO serial_blocks (series, start_code, code_count, step, state, station, "
+                    "burner, "
+                    "burner_id, drawn, used, reason, changed)"
+                    " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, NULL, $10, $11)",
+                    {std::string(series), int64_t{block.start}, int64_t{block.count}, int64_t{block.step},
+                     std::string(kBlockIssued), AsUtf8(station), AsUtf8(block.burner), OrNull(block.burnerId),
+                     AsUtf8(block.time), std::string("imported from a serial ledger"), now});
+                !added)
+                return Unfinished(added.error(), imported);
+        }
+        if (Status committed = scope.Commit(); !committed) return Unfinished(committed.error(), imported);
+        imported = batchEnd;
+    }
+    return imported;
+}
+
+Result<ProductionStore::Ledger> ProductionStore::ParseLedger(std::string_view ledgerText,
+                                                             std::string_view series) {
     const auto ledger = nlohmann::json::parse(ledgerText, nullptr, false);
     if (ledger.is_discarded() || !ledger.is_object() || !ledger.contains("blocks") ||
         !ledger["blocks"].is_array())
         return Error{"not a serial ledger: a JSON object with a \"blocks\" list was expected"};
-
     std::vector<StoredBlock> blocks;
-    int64_t next = 0;
     std::size_t index = 0;
     for (const auto& item : ledger["blocks"]) {
         ++index;
-        const auto number = [&](const char* key) -> std::optional<int64_t> {
+        const auto number = [&](const char* key) -> std::optional<uint64_t> {
             if (!item.is_object() || !item.contains(key) || !item[key].is_number_unsigned())
                 return std::nullopt;
-            const uint64_t value = item[key].get<uint64_t>();
-            if (value >= static_cast<uint64_t>(kRollingCodeEnd)) return std::nullopt;
-            return static_cast<int64_t>(value);
+            return item[key].get<uint64_t>();
         };
         const auto start = number("start"), count = number("count"), step = number("step");
-        if (!start || !count || !step || *count < 1 || *step < 1 ||
-            *start + (*count - 1) * *step >= kRollingCodeEnd)
+        if (!start || !count || !step || *count > kLastRollingCode || *step > kLastRollingCode ||
+            !LastCodeOf(*start, *count, *step))
             return Error{"ledger block " + std::to_string(index) +
                          ": start, count and step must be whole numbers whose codes stay within 32 bits"};
         StoredBlock block;
@@ -550,50 +621,36 @@ Result<std::size_t> ProductionStore::ImportLedger(std::string_view ledgerText, s
                 block.burnerId = value;
         }
         block.time = item.value("time", "");
-        next = std::max(next, *start + *count * *step);
         blocks.push_back(std::move(block));
     }
+    // Where the series goes on: past every block, or the ledger's own
+    // counter if that is further, never past the end.
+    int64_t next = 0;
+    for (const StoredBlock& block : blocks) next = std::max(next, int64_t{block.Last()} + block.step);
     if (ledger.contains("next") && ledger["next"].is_number_unsigned())
         next = std::max<int64_t>(
             next, static_cast<int64_t>(std::min<uint64_t>(ledger["next"].get<uint64_t>(), kRollingCodeEnd)));
-    next = std::min(next, kRollingCodeEnd);
+    return Ledger{std::move(blocks), std::min(next, kRollingCodeEnd)};
+}
 
-    SqlDatabase& db = *database_;
-    if (Status begun = db.BeginWrite(); !begun) return begun.error();
-    WriteScope scope(db);
-    const std::string now = UtcTimestamp();
-    if (Status made = db.Execute("INSERT INTO serial_series (name, next_start, created) VALUES ($1, $2, $3)"
-                                 " ON CONFLICT (name) DO NOTHING",
-                                 {std::string(series), next, now});
-        !made)
-        return made.error();
-    for (const StoredBlock& block : blocks) {
-        auto meets = db.Query(
-            "SELECT id FROM serial_blocks WHERE series = $1 AND start_code <= $3"
-            " AND $2 <= start_code + (code_count - 1) * step",
-            {std::string(series), int64_t{block.start}, int64_t{block.Last()}});
-        if (!meets) return meets.error();
-        if (!meets->empty())
-            return Error{"the ledger's block from " + std::to_string(block.start) + " meets block " +
-                         std::to_string(Integer(meets->front(), 0)) + " of series \"" + std::string(series) +
-                         "\"; nothing was imported"};
-        if (Status added = db.Execute(
-                "INSERT INTO serial_blocks (series, start_code, code_count, step, state, station, burner, "
-                "burner_id,"
-                " drawn, used, reason, changed) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, NULL, $10, $11)",
-                {std::string(series), int64_t{block.start}, int64_t{block.count}, int64_t{block.step},
-                 std::string(kBlockIssued), AsUtf8(station), AsUtf8(block.burner), OrNull(block.burnerId),
-                 AsUtf8(block.time), std::string("imported from a serial ledger"), now});
-            !added)
-            return added.error();
-    }
-    if (Status moved =
-            db.Execute("UPDATE serial_series SET next_start = $2 WHERE name = $1 AND next_start < $2",
-                       {std::string(series), next});
-        !moved)
-        return moved.error();
-    if (Status committed = scope.Commit(); !committed) return committed.error();
-    return blocks.size();
+Result<std::optional<int64_t>> ProductionStore::BlockMeeting(std::string_view series, uint32_t first,
+                                                             uint32_t last) {
+    // Blocks of a series never meet, so among those starting at or before
+    // `last` the one starting latest reaches furthest: one indexed look.
+    auto rows = database_->Query(
+        "SELECT id, start_code + (code_count - 1) * step FROM serial_blocks WHERE series = $1"
+        " AND start_code <= $2 ORDER BY start_code DESC LIMIT 1",
+        {std::string(series), int64_t{last}});
+    if (!rows) return rows.error();
+    if (rows->empty() || AsInteger(rows->front().at(1)).value_or(kRollingCodeEnd) < int64_t{first})
+        return std::optional<int64_t>{};
+    return std::optional<int64_t>{Integer(rows->front(), 0)};
+}
+
+Error ProductionStore::Unfinished(const Error& why, std::size_t imported) {
+    if (imported == 0) return Error{why.message + "; nothing was imported"};
+    return Error{why.message + "; the first " + std::to_string(imported) +
+                 " blocks were imported, the rest were not (import the rest again on its own)"};
 }
 
 }  // namespace tovrin::production::store

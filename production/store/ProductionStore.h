@@ -25,6 +25,9 @@ inline constexpr std::string_view kDefaultSeries = "default";
 inline constexpr std::size_t kMaxLedgerImportBytes = 64u << 20;
 // Series names travel in file names, URLs and shell lines: keep them plain.
 inline constexpr std::size_t kMaxSeriesNameLength = 64;
+// A ledger goes in by transactions of this many blocks, so stations drawing
+// meanwhile never wait long for the write lock.
+inline constexpr std::size_t kLedgerBlocksPerTransaction = 1000;
 
 // A block's life: drawn, then accepted by its burner or not, then closed
 // with the count actually used.
@@ -151,6 +154,15 @@ public:
 private:
     explicit ProductionStore(std::unique_ptr<SqlDatabase> database) : database_(std::move(database)) {}
     Status PrepareSchema(Access access);
+    struct Ledger {
+        std::vector<StoredBlock> blocks;
+        int64_t next = 0;  // where the series goes on
+    };
+    static Result<Ledger> ParseLedger(std::string_view ledgerText, std::string_view series);
+    // The block of the series that holds a code from first to last, if any.
+    Result<std::optional<int64_t>> BlockMeeting(std::string_view series, uint32_t first, uint32_t last);
+    // Why an import stopped, and how far it had come.
+    static Error Unfinished(const Error& why, std::size_t imported);
     // The same, inside a transaction the caller holds.
     Status ChangeState(int64_t blockId, std::string_view from, std::string_view to,
                        std::optional<uint32_t> used, std::string_view reason);

@@ -122,6 +122,79 @@ TEST_P(StoreTest, NoBlockPassesTheThirtyTwoBitEnd) {
     EXPECT_EQ(one->front().start, 0xFFFFFF00u);
 }
 
+TEST_P(StoreTest, BlocksWhoseLastCodeWouldOverflowAreRefusedAndTheCounterStays) {
+    ProductionStore store = OpenStore();
+    auto huge = store.DrawBlocks(Draw(0xFFFFFFFFu, 0xFFFFFFFFu, 1, "default", 0x10));
+    ASSERT_FALSE(huge);
+    EXPECT_NE(huge.error().message.find("32-bit end"), std::string::npos) << huge.error().message;
+    for (std::string_view ledger : {
+             R"({"blocks": [{"start": 16, "count": 4294967295, "step": 4294967295}]})",
+             R"({"blocks": [{"start": 0, "count": 4294967296, "step": 1}]})",
+             R"({"blocks": [{"start": 5, "count": 1, "step": 4294967296}]})",
+             R"({"blocks": [{"start": 4294967295, "count": 2, "step": 1}]})",
+             R"({"blocks": [{"start": 18446744073709551615, "count": 2, "step": 9223372036854775808}]})",
+         }) {
+        auto imported = store.ImportLedger(ledger, "default", "s");
+        ASSERT_FALSE(imported) << ledger;
+        EXPECT_NE(imported.error().message.find("within 32 bits"), std::string::npos)
+            << imported.error().message;
+    }
+    auto normal = store.DrawBlocks(Draw(4, 1, 1, "default", 0x10));
+    ASSERT_TRUE(normal) << normal.error().message;
+    EXPECT_EQ(normal->front().start, 0x10u);
+    auto blocks = store.Blocks(std::nullopt);
+    ASSERT_TRUE(blocks);
+    EXPECT_EQ(blocks->size(), 1u);
+
+    // The widest blocks that do fit are taken.
+    ASSERT_TRUE(store.ImportLedger(R"({"blocks": [{"start": 4294967295, "count": 1, "step": 4294967295}]})",
+                                   "top", "s"));
+    auto whole = store.DrawBlocks(Draw(0xFFFFFFFFu, 1, 1, "whole", 0));
+    ASSERT_TRUE(whole) << whole.error().message;
+    EXPECT_EQ(whole->front().Last(), 0xFFFFFFFEu);
+}
+
+TEST_P(StoreTest, ALedgerIsCheckedWholeAndGoesInBeyondOneTransaction) {
+    ProductionStore store = OpenStore();
+    ASSERT_TRUE(store.DrawBlocks(Draw(100, 1, 1, "default", 1000)));
+    struct Case {
+        std::string_view ledger;
+        std::string_view says;
+    };
+    const Case refused[] = {
+        {R"({"blocks": [{"start": 500, "count": 10, "step": 1}, {"start": 0, "count": 501, "step": 1}]})",
+         "meet"},
+        {R"({"blocks": [{"start": 0, "count": 10, "step": 1}, {"start": 1090, "count": 5, "step": 1}]})",
+         "meets block"},
+    };
+    for (const Case& c : refused) {
+        auto imported = store.ImportLedger(c.ledger, "default", "s");
+        ASSERT_FALSE(imported) << c.ledger;
+        EXPECT_NE(imported.error().message.find(c.says), std::string::npos) << imported.error().message;
+        EXPECT_NE(imported.error().message.find("nothing was imported"), std::string::npos);
+    }
+    auto before = store.Blocks(std::nullopt);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->size(), 1u);
+
+    // Given out of order, more blocks than one transaction takes.
+    const std::size_t count = kLedgerBlocksPerTransaction * 2 + 7;
+    std::string ledger = R"({"blocks": [)";
+    for (std::size_t i = count; i-- > 0;)
+        ledger +=
+            R"({"start": )" + std::to_string(2000 + i * 10) + R"(, "count": 10, "step": 1})" + (i ? "," : "");
+    ledger += "]}";
+    auto imported = store.ImportLedger(ledger, "default", "s");
+    ASSERT_TRUE(imported) << imported.error().message;
+    EXPECT_EQ(*imported, count);
+    auto next = store.DrawBlocks(Draw(1, 1, 1));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->front().start, 2000 + count * 10);
+    auto overlaps = store.Overlaps();
+    ASSERT_TRUE(overlaps);
+    EXPECT_TRUE(overlaps->empty());
+}
+
 TEST_P(StoreTest, BadDrawsAreRefusedWithAReason) {
     ProductionStore store = OpenStore();
     struct Case {
