@@ -1,8 +1,13 @@
 #include "production/store/PostgresDatabase.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cstring>
+#include <optional>
 
 namespace tovrin::production::store {
 namespace {
@@ -30,47 +35,24 @@ public:
     PostgresDatabase& operator=(const PostgresDatabase&) = delete;
 
     Result<std::vector<SqlRow>> Run(std::string_view sql, const SqlParams& params) override {
-        // A server that restarted since the last question: connect again,
-        // but never inside a transaction, whose work is gone with the server.
-        if ((broken_ || PQstatus(connection_) == CONNECTION_BAD) && !inTransaction_) {
-            PQreset(connection_);
-            broken_ = PQstatus(connection_) != CONNECTION_OK;
+        // An idle connection to a server that restarted looks sound until
+        // its first statement fails. Outside a transaction nothing is lost
+        // with it: connect again and ask once more.
+        const bool inTransaction = inTransaction_;
+        auto answer = RunOnce(sql, params);
+        if (!answer && broken_ && !inTransaction && !timedOut_) {
+            Reconnect();
+            if (!broken_) answer = RunOnce(sql, params);
         }
-        std::vector<std::string> texts(params.size());
-        std::vector<const char*> values(params.size(), nullptr);
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            if (const auto* number = std::get_if<int64_t>(&params[i]))
-                texts[i] = std::to_string(*number);
-            else if (const auto* text = std::get_if<std::string>(&params[i]))
-                texts[i] = *text;
-            else
-                continue;
-            values[i] = texts[i].c_str();
-        }
-        const std::string statement(sql);
-        std::unique_ptr<PGresult, void (*)(PGresult*)> result(
-            PQexecParams(connection_, statement.c_str(), static_cast<int>(params.size()), nullptr,
-                         values.data(), nullptr, nullptr, 0),
-            PQclear);
-        const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-        if (status == PGRES_COMMAND_OK) return std::vector<SqlRow>{};
-        if (status != PGRES_TUPLES_OK) {
-            broken_ = broken_ || LostConnection(result.get());
-            const char* reason = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection_);
-            return Error{display_ + ": " + Trimmed(reason && *reason ? reason : PQerrorMessage(connection_))};
-        }
-        const int rowCount = PQntuples(result.get());
-        if (static_cast<std::size_t>(rowCount) > kMaxRowsPerQuery)
-            return Error{display_ + ": an answer of more rows than a store holds"};
-        const int columns = PQnfields(result.get());
-        std::vector<SqlRow> rows;
-        rows.reserve(static_cast<std::size_t>(rowCount));
-        for (int r = 0; r < rowCount; ++r) {
-            SqlRow row;
-            for (int c = 0; c < columns; ++c) row.push_back(Value(result.get(), r, c));
-            rows.push_back(std::move(row));
-        }
-        return rows;
+        return answer;
+    }
+
+    void SetStatementDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
+    // A setting of the session, applied now and again after each reconnect.
+    Status Keep(std::string setting) {
+        Status applied = Execute(setting);
+        if (applied) sessionSettings_.push_back(std::move(setting));
+        return applied;
     }
 
     Status BeginWrite() override { return Begin("BEGIN"); }
@@ -97,6 +79,95 @@ public:
     const std::string& Display() const override { return display_; }
 
 private:
+    void Reconnect() {
+        PQreset(connection_);
+        broken_ = PQstatus(connection_) != CONNECTION_OK;
+        // A new session forgets what the old one was told.
+        for (const std::string& setting : sessionSettings_) {
+            if (broken_) return;
+            (void)RunOnce(setting, {});
+        }
+    }
+
+    Result<std::vector<SqlRow>> RunOnce(std::string_view sql, const SqlParams& params) {
+        timedOut_ = false;
+        // Never inside a transaction, whose work is gone with the server.
+        if ((broken_ || PQstatus(connection_) == CONNECTION_BAD) && !inTransaction_) Reconnect();
+        std::vector<std::string> texts(params.size());
+        std::vector<const char*> values(params.size(), nullptr);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            if (const auto* number = std::get_if<int64_t>(&params[i]))
+                texts[i] = std::to_string(*number);
+            else if (const auto* text = std::get_if<std::string>(&params[i]))
+                texts[i] = *text;
+            else
+                continue;
+            values[i] = texts[i].c_str();
+        }
+        const std::string statement(sql);
+        if (!PQsendQueryParams(connection_, statement.c_str(), static_cast<int>(params.size()), nullptr,
+                               values.data(), nullptr, nullptr, 0)) {
+            broken_ = broken_ || PQstatus(connection_) != CONNECTION_OK;
+            return Error{display_ + ": " + Trimmed(PQerrorMessage(connection_))};
+        }
+        auto awaited = AwaitResult();
+        if (!awaited) return awaited.error();
+        std::unique_ptr<PGresult, void (*)(PGresult*)> result(*awaited, PQclear);
+        const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK) return std::vector<SqlRow>{};
+        if (status != PGRES_TUPLES_OK) {
+            broken_ = broken_ || LostConnection(result.get());
+            const char* reason = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection_);
+            return Error{display_ + ": " + Trimmed(reason && *reason ? reason : PQerrorMessage(connection_))};
+        }
+        const int rowCount = PQntuples(result.get());
+        if (static_cast<std::size_t>(rowCount) > kMaxRowsPerQuery)
+            return Error{display_ + ": an answer of more rows than a store holds"};
+        const int columns = PQnfields(result.get());
+        std::vector<SqlRow> rows;
+        rows.reserve(static_cast<std::size_t>(rowCount));
+        for (int r = 0; r < rowCount; ++r) {
+            SqlRow row;
+            for (int c = 0; c < columns; ++c) row.push_back(Value(result.get(), r, c));
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    // The statement's last result, waited for no longer than the deadline:
+    // a server that is frozen, or a link that silently died, answers
+    // nothing, and the server's own statement time-out cannot fire then.
+    Result<PGresult*> AwaitResult() {
+        const auto giveUp = std::chrono::steady_clock::now() + deadline_;
+        PGresult* last = nullptr;
+        const auto fail = [&](std::string why, bool deadlinePassed = false) -> Result<PGresult*> {
+            if (last) PQclear(last);
+            broken_ = true;
+            // A server that let the deadline pass is not asked again at once.
+            timedOut_ = deadlinePassed;
+            return Error{display_ + ": " + why};
+        };
+        for (;;) {
+            while (!PQisBusy(connection_)) {
+                PGresult* next = PQgetResult(connection_);
+                if (!next) return last;
+                if (last) PQclear(last);
+                last = next;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                giveUp - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return fail("no answer from the server within " + std::to_string(deadline_.count() / 1000) +
+                                " s; the connection is dropped",
+                            true);
+            pollfd socket{PQsocket(connection_), POLLIN, 0};
+            const int ready = poll(&socket, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno != EINTR)
+                return fail(std::string("waiting for the server: ") + std::strerror(errno));
+            if (ready > 0 && !PQconsumeInput(connection_)) return fail(Trimmed(PQerrorMessage(connection_)));
+        }
+    }
+
     Status Begin(std::string_view sql) {
         Status begun = Execute(sql);
         inTransaction_ = begun.ok();
@@ -129,16 +200,42 @@ private:
     std::string display_;
     bool inTransaction_ = false;
     bool broken_ = false;
+    bool timedOut_ = false;
+    std::vector<std::string> sessionSettings_;
+    std::chrono::milliseconds deadline_{kDefaultStatementTimeoutMs + kAnswerGraceMs};
 };
+
+// The server's statement_timeout as SHOW gives it ("30s", "500ms", "1min",
+// "0"), in milliseconds; nothing when it cannot be read.
+std::optional<int64_t> TimeoutMs(std::string_view text) {
+    int64_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc{} || number < 0) return std::nullopt;
+    const std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
+    struct Unit {
+        std::string_view name;
+        int64_t ms;
+    };
+    for (const Unit u : {Unit{"", 1}, Unit{"ms", 1}, Unit{"s", 1000}, Unit{"min", 60'000},
+                         Unit{"h", 3'600'000}, Unit{"d", 86'400'000}})
+        if (unit == u.name) return number * u.ms;
+    return std::nullopt;
+}
 
 }  // namespace
 
 Result<std::unique_ptr<SqlDatabase>> OpenPostgresDatabase(const std::string& uri, const std::string& display,
                                                           bool readOnly) {
-    // Earlier keywords are defaults: the URI, expanded from dbname, overrides them.
+    // Earlier keywords are defaults: the URI, expanded from dbname, overrides
+    // them. Keep-alives find a peer that vanished off the network; the
+    // statement time-out bounds a wait on a lock or a stuck server.
     const std::string timeout = std::to_string(kDefaultConnectTimeoutSeconds);
-    const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char* values[] = {timeout.c_str(), "tovrin", uri.c_str(), nullptr};
+    const std::string options = "-c statement_timeout=" + std::to_string(kDefaultStatementTimeoutMs);
+    const char* keywords[] = {"connect_timeout",     "keepalives",       "keepalives_idle",
+                              "keepalives_interval", "keepalives_count", "options",
+                              "application_name",    "dbname",           nullptr};
+    const char* values[] = {timeout.c_str(), "1",      "10",        "5",    "3",
+                            options.c_str(), "tovrin", uri.c_str(), nullptr};
     PGconn* connection = PQconnectdbParams(keywords, values, 1);
     if (!connection) return Error{display + ": out of memory"};
     if (PQstatus(connection) != CONNECTION_OK) {
@@ -147,9 +244,18 @@ Result<std::unique_ptr<SqlDatabase>> OpenPostgresDatabase(const std::string& uri
         return Error{display + ": " + reason};
     }
     auto database = std::make_unique<PostgresDatabase>(connection, display);
-    if (Status quiet = database->Execute("SET client_min_messages = warning"); !quiet) return quiet.error();
+    if (Status quiet = database->Keep("SET client_min_messages = warning"); !quiet) return quiet.error();
+    // The server's time-out, as the URI may have set it, also bounds how
+    // long we wait for any answer; with none set, ours still holds.
+    auto shown = database->Query("SHOW statement_timeout");
+    if (!shown) return shown.error();
+    const std::optional<int64_t> serverTimeout =
+        shown->empty() ? std::nullopt : TimeoutMs(AsText(shown->front().at(0)).value_or(""));
+    database->SetStatementDeadline(std::chrono::milliseconds(
+        (serverTimeout && *serverTimeout > 0 ? *serverTimeout : kDefaultStatementTimeoutMs) +
+        kAnswerGraceMs));
     if (readOnly)
-        if (Status guarded = database->Execute("SET default_transaction_read_only = on"); !guarded)
+        if (Status guarded = database->Keep("SET default_transaction_read_only = on"); !guarded)
             return guarded.error();
     return std::unique_ptr<SqlDatabase>(std::move(database));
 }

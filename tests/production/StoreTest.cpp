@@ -573,6 +573,57 @@ TEST(PostgresStoreTest, AServerThatGoesAwayFailsTheDrawAndComesBack) {
     EXPECT_EQ(back->front().start, 10u);
 }
 
+TEST(PostgresStoreTest, AnIdleConnectionToARestartedServerIsMadeAgainAtItsNextStatement) {
+    testing::PostgresTestServer server;
+    if (!server.Uri()) GTEST_SKIP() << server.Why();
+    auto store = ProductionStore::Open(*ParseStoreLocation(*server.Uri()));
+    ASSERT_TRUE(store) << store.error().message;
+    DrawRequest request{"default", 0, 10, 1, "s", {{"b", std::nullopt}}};
+    ASSERT_TRUE(store->DrawBlocks(request));
+    ASSERT_TRUE(server.Stop());
+    ASSERT_TRUE(server.Start());
+    auto again = store->DrawBlocks(request);
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_EQ(again->front().start, 10u);
+
+    // A reader stays a reader on its new session.
+    auto reader =
+        ProductionStore::Open(*ParseStoreLocation(*server.Uri()), ProductionStore::Access::ReadOnly);
+    ASSERT_TRUE(reader) << reader.error().message;
+    ASSERT_TRUE(server.Stop());
+    ASSERT_TRUE(server.Start());
+    EXPECT_TRUE(reader->Blocks(std::nullopt));
+    EXPECT_FALSE(reader->Database().Execute("UPDATE serial_series SET next_start = 0"));
+}
+
+TEST(PostgresStoreTest, AFrozenServerFailsAStatementWithinItsTimeOut) {
+    testing::PostgresTestServer server;
+    if (!server.Uri()) GTEST_SKIP() << server.Why();
+    // The URI sets the time-out, as a site may.
+    const std::string uri = *server.Uri() + (server.Uri()->find('?') == std::string::npos ? "?" : "&") +
+                            "options=-c%20statement_timeout%3D1000";
+    auto store = ProductionStore::Open(*ParseStoreLocation(uri));
+    ASSERT_TRUE(store) << store.error().message;
+    DrawRequest request{"default", 0, 10, 1, "s", {{"b", std::nullopt}}};
+    ASSERT_TRUE(store->DrawBlocks(request));
+    auto backend = store->Database().Query("SELECT pg_backend_pid()");
+    ASSERT_TRUE(backend && !backend->empty());
+    const pid_t pid = static_cast<pid_t>(*AsInteger(backend->front().at(0)));
+
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    const auto started = std::chrono::steady_clock::now();
+    auto frozen = store->DrawBlocks(request);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    kill(pid, SIGCONT);
+    ASSERT_FALSE(frozen);
+    EXPECT_NE(frozen.error().message.find("no answer"), std::string::npos) << frozen.error().message;
+    EXPECT_LT(waited, std::chrono::seconds(20));
+
+    auto thawed = store->DrawBlocks(request);
+    ASSERT_TRUE(thawed) << thawed.error().message;
+    EXPECT_EQ(thawed->front().start, 10u);
+}
+
 TEST(PostgresStoreTest, AnUnreachableServerFailsWithinTheConnectTimeout) {
     TempDirectory folder;
     const auto started = std::chrono::steady_clock::now();
