@@ -75,6 +75,31 @@ std::string AuditLine(const AuditRecord& r) {
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
+std::string StoreFailureLine(std::string_view store, std::string_view why,
+                             const std::vector<UnrecordedOperation>& unrecorded) {
+    ordered_json records = ordered_json::array();
+    for (const UnrecordedOperation& u : unrecorded) {
+        const AuditRecord& r = u.record;
+        ordered_json item = {{"time", r.time},
+                             {"burner", r.burner},
+                             {"burnerId", OrNull(r.burnerId, [](uint32_t id) { return Hex(id, 8); })},
+                             {"outcome", r.ok ? "ok" : "failed"},
+                             {"blockId", OrNull(u.blockId, [](int64_t id) { return id; })}};
+        if (r.serialBlock)
+            item["serialBlock"] = {{"start", Hex(r.serialBlock->start, 8)},
+                                   {"count", r.serialBlock->count},
+                                   {"step", Hex(r.serialBlock->step, 8)}};
+        records.push_back(std::move(item));
+    }
+    // Who and what wrote it are those of the records it names.
+    const AuditRecord first = unrecorded.empty() ? AuditRecord{} : unrecorded.front().record;
+    const ordered_json line = {{"time", UtcTimestamp()},       {"host", first.host},
+                               {"user", first.user},           {"version", first.version},
+                               {"operation", "store-failure"}, {"store", std::string(store)},
+                               {"message", std::string(why)},  {"unrecorded", records}};
+    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
 std::string UtcTimestamp() {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -120,7 +145,10 @@ Result<AuditLog> AuditLog::Open(const std::filesystem::path& path) {
 }
 
 Status AuditLog::Append(const AuditRecord& record) const {
-    const std::string line = AuditLine(record);
+    return AppendLine(AuditLine(record));
+}
+
+Status AuditLog::AppendLine(const std::string& line) const {
     // The lock keeps other writers out between the end we note and the end
     // of our line, so a line cut short can be taken back whole.
     int locked;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/system/Result.h"
@@ -57,6 +58,18 @@ struct AuditRecord {
 // The record as one line of JSON, line feed included.
 std::string AuditLine(const AuditRecord& record);
 
+// A record the store was given but did not keep, with the block it held.
+struct UnrecordedOperation {
+    AuditRecord record;
+    std::optional<int64_t> blockId;
+};
+
+// The line that says a store lost records the log holds: operation
+// "store-failure", the store, why, and each record's burner, outcome and
+// block. A new operation word, so readers of downloads pass it by.
+std::string StoreFailureLine(std::string_view store, std::string_view why,
+                             const std::vector<UnrecordedOperation>& unrecorded);
+
 // The time as the log writes it: 2026-12-11T16:37:05Z.
 std::string UtcTimestamp();
 // This host's name and the user running us, for the record.
@@ -77,6 +90,8 @@ public:
 
     // Safe to call from several threads at once.
     Status Append(const AuditRecord& record) const;
+    // One whole line, as AuditLine or StoreFailureLine make it.
+    Status AppendLine(const std::string& line) const;
     const std::filesystem::path& Path() const { return path_; }
 
 private:

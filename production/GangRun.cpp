@@ -6,6 +6,7 @@
 #include "image/ImageForBurner.h"
 #include "image/ImageHeader.h"
 #include "image/Workbench.h"
+#include "platform/text/HexText.h"
 
 namespace tovrin::production {
 
@@ -35,6 +36,8 @@ void RecordKeeper::Keep(const GangMember& member, std::span<const uint8_t> image
     if (log_) written.push_back(log_->Append(record));
     if (store_) written.push_back(store_->Record(record, block));
     std::lock_guard lock(mutex_);
+    if (store_ && written.back())
+        unflushed_.push_back({record, block ? std::optional<int64_t>(block->id) : std::nullopt});
     for (const Status& status : written)
         if (!status) failures_.push_back("[" + member.Selector() + "] " + status.error().message);
 }
@@ -42,9 +45,32 @@ void RecordKeeper::Keep(const GangMember& member, std::span<const uint8_t> image
 void RecordKeeper::Flush() {
     if (!store_) return;
     Status written = store_->Flush();
-    if (written) return;
     std::lock_guard lock(mutex_);
-    failures_.push_back(std::string("[").append(store_->Name()).append("] ").append(written.error().message));
+    std::vector<UnrecordedOperation> lost = std::move(unflushed_);
+    unflushed_.clear();
+    if (written) return;
+    // The store's transaction took every record of the gang with it: name
+    // each one, so the chips and blocks can be put right from the log.
+    std::string message = written.error().message;
+    if (!lost.empty()) {
+        message += "; not recorded in the store:";
+        for (const UnrecordedOperation& u : lost) {
+            message += "\n  " + u.record.burner + ": " + (u.record.ok ? "ok" : "failed");
+            if (u.blockId) message += ", block " + std::to_string(*u.blockId);
+            if (const auto& b = u.record.serialBlock)
+                message += " (" + std::to_string(b->count) + " codes from " + text::HexDigitsOf(b->start, 8) +
+                           " in steps of " + text::HexDigitsOf(b->step, 8) + ", still reserved)";
+        }
+        if (log_) {
+            if (Status noted =
+                    log_->AppendLine(StoreFailureLine(store_->Name(), written.error().message, lost));
+                noted)
+                message += "\n  the audit log " + log_->Path().string() + " holds each of them";
+            else
+                message += "\n  " + noted.error().message;
+        }
+    }
+    failures_.push_back(std::string("[").append(store_->Name()).append("] ").append(message));
 }
 
 std::vector<std::string> RecordKeeper::Failures() const {

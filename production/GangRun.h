@@ -40,6 +40,8 @@ private:
     OperationFacts facts_;
     mutable std::mutex mutex_;
     std::vector<std::string> failures_;
+    // What the store was given since its last flush.
+    std::vector<UnrecordedOperation> unflushed_;
 };
 
 struct GangDownloadOptions {

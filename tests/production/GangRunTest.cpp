@@ -2,10 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <deque>
-#include <mutex>
+#include <fstream>
 #include <memory>
+#include <mutex>
 
 #include "burner/RecordingEvents.h"
 #include "burnersim/BurnerFirmware.h"
@@ -89,12 +91,13 @@ TEST_F(GangRunTest, EachBurnersImageIsTheWorkbenchsWithItsOwnStart) {
 // production store would.
 class CountingRecorder : public ProductionRecorder {
 public:
-    Result<std::vector<SerialBlock>> DrawBlocks(const std::vector<SerialBlockRequest>& requests, uint32_t count,
-                                                uint32_t step, uint32_t initial) override {
+    Result<std::vector<SerialBlock>> DrawBlocks(const std::vector<SerialBlockRequest>& requests,
+                                                uint32_t count, uint32_t step, uint32_t initial) override {
         std::vector<SerialBlock> blocks;
         if (!next) next = initial;
         for (const SerialBlockRequest& request : requests) {
-            blocks.push_back({++lastId, "default", request.burner, request.burnerId, *next, count, step, "now"});
+            blocks.push_back(
+                {++lastId, "default", request.burner, request.burnerId, *next, count, step, "now"});
             *next += count * step;
         }
         return blocks;
@@ -122,8 +125,7 @@ TEST_F(GangRunTest, AGangWithAStoreGivesEachBurnerItsBlockAndLeavesTheWorkbench)
     const std::vector<uint8_t> before = bench_.ProgrammingImage();
     const std::string initial = bench_.Controls().initialValue.Text();
     YesToAll asker;
-    const GangRunResult run =
-        RunGangDownload(bench_, members, asker, {true, &store, 10}, records);
+    const GangRunResult run = RunGangDownload(bench_, members, asker, {true, &store, 10}, records);
     EXPECT_EQ(run.stop, GangStop::None) << run.reason;
     EXPECT_EQ(asker.asked, 1);  // the save question, once for the gang
     uint32_t expectedStart = 0x100;
@@ -145,6 +147,54 @@ TEST_F(GangRunTest, AGangWithAStoreGivesEachBurnerItsBlockAndLeavesTheWorkbench)
         EXPECT_EQ(record.burner, block->burner);
     }
     EXPECT_TRUE(records.Failures().empty());
+}
+
+// A store that keeps records until the gang's end, then fails to commit
+// them, as one whose server restarted mid-transaction or whose disk filled.
+class FailingFlushRecorder final : public CountingRecorder {
+public:
+    Status Flush() override { return Error{"server closed the connection unexpectedly"}; }
+};
+
+TEST_F(GangRunTest, RecordsTheStoreLostAreNamedOnTheConsoleAndInTheLog) {
+    FailingFlushRecorder store;
+    const auto logPath = dir_.path() / "audit.jsonl";
+    auto opened = AuditLog::Open(logPath);
+    ASSERT_TRUE(opened) << opened.error().message;
+    std::optional<AuditLog> log(std::move(*opened));
+    RecordKeeper records{log, &store, OperationFacts{"download", "VB27C12", std::nullopt, std::nullopt}};
+    std::deque<Burner> burners;
+    burners.emplace_back("sim:a", 0xA);
+    burners.emplace_back("sim:b", 0xB);
+    YesToAll asker;
+    const GangRunResult run = RunGangDownload(bench_, Members(burners), asker, {false, &store, 10}, records);
+    ASSERT_EQ(run.stop, GangStop::None) << run.reason;
+    records.Flush();
+
+    const auto failures = records.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_THAT(failures[0], HasSubstr("[counting] server closed the connection unexpectedly"));
+    EXPECT_THAT(failures[0], HasSubstr("sim:a: ok, block 1 (10 codes from 00000100"));
+    EXPECT_THAT(failures[0], HasSubstr("sim:b: ok, block 2 (10 codes from 0000010A"));
+    EXPECT_THAT(failures[0], HasSubstr(logPath.string()));
+
+    std::ifstream in(logPath);
+    std::string line, last;
+    int lines = 0;
+    while (std::getline(in, line)) last = line, ++lines;
+    EXPECT_EQ(lines, 3);  // each burner's record, then what the store lost
+    const auto notice = nlohmann::json::parse(last);
+    EXPECT_EQ(notice["operation"], "store-failure");
+    EXPECT_EQ(notice["store"], "counting");
+    ASSERT_EQ(notice["unrecorded"].size(), 2u);
+    EXPECT_EQ(notice["unrecorded"][1]["burner"], "sim:b");
+    EXPECT_EQ(notice["unrecorded"][1]["blockId"], 2);
+    EXPECT_EQ(notice["unrecorded"][1]["serialBlock"]["start"], "0000010A");
+
+    // A later gang's flush does not name them again.
+    records.Flush();
+    EXPECT_EQ(records.Failures().size(), 2u);
+    EXPECT_THAT(records.Failures()[1], ::testing::Not(HasSubstr("sim:a")));
 }
 
 TEST_F(GangRunTest, OneBurnerUnderTwoSelectorsIsRefusedTheOthersGoOn) {
