@@ -226,6 +226,10 @@ TEST(ProductionStorePostgres, AServerStoppedMidGangFailsHonestly) {
     ProcessResult run = gang.get();
     EXPECT_EQ(run.exitCode, 1) << run.standardOutput;
     EXPECT_THAT(run.standardError, HasSubstr("postgresql:///postgres?host="));
+    // Each programmed chip the store did not take is named with its block.
+    EXPECT_THAT(run.standardError, HasSubstr("not recorded in the store"));
+    EXPECT_THAT(run.standardError, HasSubstr(a.Selector() + ": ok, block 1"));
+    EXPECT_THAT(run.standardError, HasSubstr(b.Selector() + ": ok, block 2"));
     ASSERT_TRUE(server.Start());
     ProcessResult next =
         RunCli(BuiltSamples(), GangDownload(*server.Uri(), Burners({&a}), {"--serial-block", "50"}));
@@ -235,6 +239,32 @@ TEST(ProductionStorePostgres, AServerStoppedMidGangFailsHonestly) {
     ASSERT_EQ(blocks.size(), 3u);
     EXPECT_EQ(blocks[0]["state"], "reserved");  // drawn, then the store went away
     EXPECT_EQ(blocks[2]["start"], 0x1000 + 100);
+}
+
+// A restart while the burners work, over before the gang ends: the idle
+// connection is made again and the gang's records all arrive.
+TEST(ProductionStorePostgres, AServerRestartedMidGangLosesNoRecord) {
+    PostgresTestServer server;
+    if (!server.Uri()) GTEST_SKIP() << server.Why();
+    TempDirectory dir;
+    Daemon a(dir, "a", {"--id", "0000000A", "--latency-ms", "15"});
+    Daemon b(dir, "b", {"--id", "0000000B", "--latency-ms", "15"});
+    for (const Daemon* d : {&a, &b}) ASSERT_TRUE(WaitForSocket(d->socket));
+    auto gang = std::async(std::launch::async, [&] {
+        return RunCli(BuiltSamples(),
+                      GangDownload(*server.Uri(), Burners({&a, &b}), {"--serial-block", "50"}));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(server.Stop());
+    ASSERT_TRUE(server.Start());
+    ProcessResult run = gang.get();
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    ProcessResult serials = RunCli(BuiltSamples(), {"serials", "--store", *server.Uri(), "--json"});
+    const json blocks = Json(serials);
+    ASSERT_EQ(blocks.size(), 2u);
+    for (const json& block : blocks) EXPECT_EQ(block["state"], "issued");
+    ProcessResult history = RunCli(BuiltSamples(), {"history", "--store", *server.Uri(), "--json"});
+    EXPECT_EQ(Json(history)["operations"].size(), 2u) << history.standardOutput;
 }
 
 TEST(ProductionStorePostgres, AnUnreachableServerStopsTheDownloadBeforeAnythingIsSent) {
