@@ -63,6 +63,12 @@ class WatchedPrompts final : public dialog::ScriptedPrompts {
 public:
     std::function<void(std::string_view text)> onAsk;
     std::function<bool(int kind)> answerByKind;
+    // Runs while a notice is "open", as a message box's own loop would.
+    std::function<void(std::string_view text)> onNotify;
+    void Notify(std::string_view text, dialog::PromptIcon icon) override {
+        ScriptedPrompts::Notify(text, icon);
+        if (onNotify) onNotify(text);
+    }
     bool Ask(int kind, std::string_view text, dialog::PromptIcon icon) override {
         if (onAsk) onAsk(text);
         if (answerByKind) QueueAnswer(answerByKind(kind));
