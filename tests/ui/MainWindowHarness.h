@@ -82,6 +82,9 @@ enum class Devices { Samples, None };
 // scripted prompts around a real main window.
 struct MainWindowHarness {
     explicit MainWindowHarness(Devices devices = Devices::Samples, bool burnerPlugged = true);
+    // A test that failed while it held an exchange lets it end, so that the
+    // window's link thread can stop.
+    ~MainWindowHarness() { transport.held = false; }
 
     // Builds the window and runs its initialisation, the catalogue's load and
     // the first probe included.
