@@ -493,9 +493,9 @@ void CVerantDlg::OnSecondaryDialog(const std::function<void()>& open) {
 int CVerantDlg::ReceiveOptionBytes(std::span<const uint8_t> optionBytes) {
     EnsureCatalogueLoaded();
     // The image on its way to the burner is the one the window shows; a
-    // pin-test window left open must not change it underneath.
+    // pin-test window left open must not change it underneath. The report
+    // box keeps the download's reports.
     if (const Status may = workbench_->MayChangeImage(); !may) {
-        ReportStatus("\r\n" + may.error().message);
         prompts_.Notify(may.error().message);
         return kOptionBytesRefused;
     }
