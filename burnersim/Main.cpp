@@ -46,10 +46,14 @@ int main(int argc, char** argv) {
     uhidOption->excludes(hidgOption);
     serialOption->needs(uhidOption);
     tovrin::burnersim::AddSimulatorSwitches(app, switches, "", "Simulated burner");
+    app.set_version_flag("--version", std::string("tovrin-burnersim ") + TOVRIN_VERSION);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
+        return 0;
+    } catch (const CLI::CallForVersion& version) {
+        std::cout << version.what() << "\n";
         return 0;
     } catch (const CLI::ParseError& error) {
         // Usage errors exit 2, as tovrin-cli's do.

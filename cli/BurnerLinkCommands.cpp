@@ -180,19 +180,17 @@ void IdentifyBurner(CliContext& context, const BackendOptions& backendOptions, b
         }
     }
     const std::string firmware = presence.firmware ? text::GbkToUtf8(*presence.firmware) : "";
-    std::string report;
-    for (const auto& r : events.Reports()) report += r;
-    const std::string connection = presence.burnerId ? burner::FormatConnectedWithId(*presence.burnerId)
-                                                     : text::UserText(burner::kConnectedText);
     if (json) {
+        // Facts only: what the window shows of them is its own business.
         ordered_json result = {
+            {"connected", true},
             {"firmwareVersion", presence.firmware ? ordered_json(firmware) : ordered_json()},
-            {"burnerId", presence.burnerId ? ordered_json(Hex(*presence.burnerId, 8)) : ordered_json()},
-            {"connection", connection},
-            {"report", report}};
+            {"burnerId", presence.burnerId ? ordered_json(Hex(*presence.burnerId, 8)) : ordered_json()}};
         context.out << result.dump(2) << "\n";
         return;
     }
+    std::string report;
+    for (const auto& r : events.Reports()) report += r;
     context.out << text::UserText(TOVRIN_TEXT("Tovrin", "固件版本: ")) << Escaped(firmware) << "\n"
                 << "report:" << report << "\n";
 }
@@ -278,15 +276,18 @@ std::optional<Gang> OpenGang(CliContext& context, const BackendOptions& options,
     gang.connections = std::move(opened->connections);
     std::vector<std::string> selectors;
     for (const auto& target : opened->targets) selectors.push_back(target.label);
-    const bool live = ::isatty(STDOUT_FILENO) == 1;
+    const TerminalDrawing drawing = StandardOutputDrawing();
     if (selectors.size() > 1)
-        gang.console = std::make_unique<GangConsole>(context.out, context.err, selectors, live);
+        gang.console = std::make_unique<GangConsole>(context.out, context.err, selectors, drawing);
     for (std::size_t i = 0; i < selectors.size(); ++i) {
-        if (gang.console)
+        if (gang.console) {
             gang.events.push_back(gang.console->EventsFor(i));
-        else  // a single burner prints as the window reports
-            gang.events.push_back(std::make_unique<ConsoleLinkEvents>(context.out, context.err,
-                                                                      progressLines && live, quietSole));
+        } else {  // a single burner prints as the window reports
+            auto events = std::make_unique<ConsoleLinkEvents>(context.out, context.err,
+                                                              progressLines && drawing.live, quietSole);
+            events->SetColumns(drawing.columns);
+            gang.events.push_back(std::move(events));
+        }
         gang.members.push_back(std::make_unique<production::GangMember>(
             selectors[i], gang.connections[i]->Transport(), *gang.events.back()));
     }
@@ -353,6 +354,10 @@ void Download(CliContext& context, const BackendOptions& backendOptions, const D
         *log, recorder, FactsFor("download", workbench, options.session.source, std::move(sourceSha256)));
 
     ConsoleAsker asker(context.out, context.err, ConsoleAnswers{options.session.yes, options.session.save});
+    if (gang->console)
+        asker.PrintThrough([console = gang->console.get()](const std::string& text, bool isError) {
+            console->Print(text, isError);
+        });
     const production::GangDownloadOptions gangOptions{options.verify, recorder, options.serialBlock};
     const auto all = gang->Members();
     const production::GangRunResult run =

@@ -52,6 +52,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                  "tovrin-cli"};
     app.require_subcommand(1);
     app.fallthrough();
+    app.set_version_flag("--version", std::string("tovrin-cli ") + TOVRIN_VERSION);
 
     std::string programDirectory;
     std::optional<std::string> language;
@@ -81,6 +82,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return kExitSuccess;
     } catch (const CLI::CallForAllHelp&) {
         out << app.help("", CLI::AppFormatMode::All);
+        return kExitSuccess;
+    } catch (const CLI::CallForVersion& version) {
+        out << version.what() << "\n";
         return kExitSuccess;
     } catch (const CLI::ParseError& error) {
         err << "tovrin-cli: " << error.what() << "\n";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "burner/DownloadPreparation.h"
 #include "burner/LinkEvents.h"
+#include "cli/ProgressLines.h"
 
 namespace tovrin::cli {
 
@@ -18,10 +20,13 @@ struct ConsoleAnswers {
 
 // The burner link's events on a terminal: reports on standard output, the
 // notice of a failed download on standard error, a progress bar on a
-// terminal (a plain line per packet otherwise).
+// terminal (otherwise a plain line for the first and the last packet and at
+// most one a second between them).
 class ConsoleLinkEvents final : public burner::LinkEvents {
 public:
     ConsoleLinkEvents(std::ostream& out, std::ostream& err, bool progressBar, bool quiet = false);
+    // The terminal's width: the bar's line is cut to it so that it never wraps.
+    void SetColumns(std::size_t columns) { columns_ = columns; }
 
     void Progress(std::size_t done, std::size_t total) override;
     void Report(std::string_view text) override;
@@ -37,6 +42,8 @@ private:
     std::ostream& err_;
     bool progressBar_;
     bool quiet_;
+    std::size_t columns_ = 0;
+    ProgressThrottle throttle_;
     bool barShown_ = false;
     std::vector<std::string> reports_;
 };
@@ -45,6 +52,10 @@ private:
 class ConsoleAsker final : public burner::QuestionAsker {
 public:
     ConsoleAsker(std::ostream& out, std::ostream& err, ConsoleAnswers answers);
+    // Where the questions go instead of the streams (a gang's live block
+    // keeps them above itself).
+    using Printer = std::function<void(const std::string& text, bool isError)>;
+    void PrintThrough(Printer printer) { printer_ = std::move(printer); }
 
     bool Ask(image::Question kind, std::string_view text) override;
     // The question the user declined, when one ended the command.
@@ -53,7 +64,10 @@ public:
 private:
     std::ostream& out_;
     std::ostream& err_;
+    void Say(const std::string& text, bool isError);
+
     ConsoleAnswers answers_;
+    Printer printer_;
     std::optional<std::string> declined_;
 };
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "burner/ProgressCaption.h"
-
 #include "cli/TextFormat.h"
 
 namespace tovrin::cli {
@@ -15,9 +14,7 @@ public:
     GangMemberEvents(GangConsole& console, std::size_t index) : console_(console), index_(index) {}
 
     void Report(std::string_view text) override { console_.Note(index_, WithLineFeeds(text), false); }
-    void Progress(std::size_t done, std::size_t total) override {
-        console_.SetLine(index_, burner::ProgressCaption(static_cast<int>(done), static_cast<int>(total)));
-    }
+    void Progress(std::size_t done, std::size_t total) override { console_.Progress(index_, done, total); }
     void DownloadEnded(const burner::DownloadOutcome& outcome) override {
         if (!outcome.notice.empty()) console_.Note(index_, WithLineFeeds(outcome.notice), true);
     }
@@ -37,17 +34,32 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 GangConsole::GangConsole(std::ostream& out, std::ostream& err, std::vector<std::string> burners,
-                         bool liveLines)
-    : out_(out), err_(err), burners_(std::move(burners)), lines_(burners_.size()), live_(liveLines) {}
+                         TerminalDrawing drawing)
+    : out_(out),
+      err_(err),
+      burners_(std::move(burners)),
+      lines_(burners_.size()),
+      throttles_(burners_.size()),
+      drawing_(drawing) {}
 
 std::unique_ptr<burner::LinkEvents> GangConsole::EventsFor(std::size_t index) {
     return std::make_unique<GangMemberEvents>(*this, index);
 }
 
+void GangConsole::DrawLine(std::size_t index) {
+    // A line wider than the terminal would wrap and take two rows: the
+    // block's rows are counted, so each is cut to one row.
+    const std::string line = FitColumns("[" + burners_[index] + "] " + lines_[index],
+                                        drawing_.columns > 0 ? drawing_.columns - 1 : 0);
+    // Up to the burner's row, rewrite it, back down below the block.
+    const std::size_t up = burners_.size() - index;
+    out_ << "\033[" << up << "A\r\033[2K" << line << "\033[" << up << "B\r" << std::flush;
+}
+
 void GangConsole::SetLine(std::size_t index, const std::string& text) {
     std::lock_guard lock(mutex_);
     lines_[index] = text;
-    if (!live_) {
+    if (!drawing_.live) {
         out_ << "[" << burners_[index] << "] " << text << "\n" << std::flush;
         return;
     }
@@ -55,22 +67,47 @@ void GangConsole::SetLine(std::size_t index, const std::string& text) {
         for (std::size_t i = 0; i < burners_.size(); ++i) out_ << "\n";
         started_ = true;
     }
-    // Up to the burner's line, rewrite it, back down below the block.
-    const std::size_t up = burners_.size() - index;
-    out_ << "\033[" << up << "A\r\033[2K[" << burners_[index] << "] " << text << "\033[" << up << "B\r"
-         << std::flush;
+    DrawLine(index);
+}
+
+void GangConsole::Progress(std::size_t index, std::size_t done, std::size_t total) {
+    const std::string caption = burner::ProgressCaption(static_cast<int>(done), static_cast<int>(total));
+    if (!drawing_.live) {
+        std::lock_guard lock(mutex_);
+        if (!throttles_[index].ShouldPrint(done, total, ProgressThrottle::Clock::now())) return;
+    }
+    SetLine(index, caption);
+}
+
+void GangConsole::PrintAboveBlock(const std::string& text, bool isError) {
+    if (!drawing_.live || !started_) {
+        (isError ? err_ : out_) << text << "\n" << std::flush;
+        return;
+    }
+    // Both streams reach the same screen: clear the block, say the text
+    // where it stood, and draw the block again below it.
+    out_ << "\033[" << burners_.size() << "A\r\033[J" << std::flush;
+    (isError ? err_ : out_) << text << "\n" << std::flush;
+    for (std::size_t i = 0; i < burners_.size(); ++i) out_ << "\n";
+    for (std::size_t i = 0; i < burners_.size(); ++i) DrawLine(i);
 }
 
 void GangConsole::Note(std::size_t index, const std::string& text, bool isError) {
     const std::string line = OneLine(text);
     if (line.empty()) return;
-    if (live_ && !isError) {
+    if (drawing_.live && !isError) {
         SetLine(index, line);
         return;
     }
     std::lock_guard lock(mutex_);
-    (isError ? err_ : out_) << (isError ? "tovrin-cli: [" : "[") << burners_[index] << "] " << line << "\n"
-                            << std::flush;
+    PrintAboveBlock((isError ? "tovrin-cli: [" : "[") + burners_[index] + "] " + line, isError);
+}
+
+void GangConsole::Print(const std::string& text, bool isError) {
+    std::lock_guard lock(mutex_);
+    std::string trimmed = text;
+    while (!trimmed.empty() && trimmed.back() == '\n') trimmed.pop_back();
+    PrintAboveBlock(trimmed, isError);
 }
 
 }  // namespace tovrin::cli

@@ -64,7 +64,7 @@ void BuildImage(CliContext& context, const ImageOptions& options) {
                                {"romChecksum", workbench.RomChecksumText()},
                                {"qvbChecksum", workbench.QvbChecksumText()},
                                {"header", HexDigits(header)},
-                               {"report", reportText},
+                               {"badChecksumRecords", workbench.BadChecksumRecords()},
                                {"warnings", report.warnings}};
         context.out << result.dump(2) << "\n";
         return;

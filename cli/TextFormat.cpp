@@ -32,6 +32,39 @@ std::size_t CharacterCount(std::string_view utf8) {
     return characters;
 }
 
+namespace {
+
+// The East Asian wide ranges a terminal draws two columns wide.
+bool IsWide(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+}  // namespace
+
+std::string FitColumns(std::string_view utf8, std::size_t columns) {
+    if (columns == 0) return std::string(utf8);
+    std::size_t used = 0;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80    ? 1
+                                   : lead >= 0xF0 ? 4
+                                   : lead >= 0xE0 ? 3
+                                   : lead >= 0xC0 ? 2
+                                                  : 1;
+        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        const std::size_t width = IsWide(c) ? 2 : 1;
+        if (used + width > columns) break;
+        used += width;
+        i += length;
+    }
+    return std::string(utf8.substr(0, std::min(i, utf8.size())));
+}
+
 std::string PadRight(std::string_view utf8, std::size_t width) {
     const std::size_t characters = CharacterCount(utf8);
     std::string text(utf8);

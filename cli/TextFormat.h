@@ -18,6 +18,9 @@ std::string HexBytesSpaced(std::span<const uint8_t> bytes);
 std::string Hex(uint32_t value, int digits);
 // Characters (code points) of UTF-8 text.
 std::size_t CharacterCount(std::string_view utf8);
+// UTF-8 text cut to what `columns` terminal columns show, a wide (CJK)
+// character taking two; the whole text when columns is 0.
+std::string FitColumns(std::string_view utf8, std::size_t columns);
 // UTF-8 text padded with blanks to `width` characters.
 std::string PadRight(std::string_view utf8, std::size_t width);
 // Rows under their headings (none when `headings` is empty), one line each:

@@ -72,10 +72,13 @@ bool WorkbenchSession::SelectSource(const std::string& path, image::SelectFileRe
     }
     if (reportOut) *reportOut = report;
     if (!report.success) {
-        context_.out << WithLineFeeds(report.statusText) << "\n";
-        context_.Fail(kExitFailed, report.readFailure.empty()
-                                       ? "cannot load " + path
-                                       : CannotReadText(path, Error{report.readFailure}));
+        // Said once, on standard error, without the window's notice.
+        if (!report.readFailure.empty())
+            context_.Fail(kExitFailed, CannotReadText(path, Error{report.readFailure}));
+        else if (!report.formatFailure.empty())
+            context_.Fail(kExitFailed, "cannot load " + path + ": " + report.formatFailure);
+        else
+            context_.Fail(kExitFailed, "cannot load " + path);
         return false;
     }
     return true;

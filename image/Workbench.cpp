@@ -13,6 +13,7 @@
 #include "image/ProjectFile.h"
 #include "platform/system/FileIo.h"
 #include "platform/system/Prefault.h"
+#include "platform/text/GbkText.h"
 #include "platform/text/UserText.h"
 
 namespace tovrin::image {
@@ -68,17 +69,29 @@ std::vector<std::string> HexWarnings(const HexParseSummary& summary) {
 
 constexpr std::size_t kHeaderBytes = catalogue::kImageHeaderByteCount;
 
-constexpr std::array<std::string_view, 4> kAddressRadioTexts = {"1地址", "2地址", "3地址", "4地址"};
-constexpr std::string_view kRollingCodeDisabledReason =
-    "the rolling code is disabled (\"滚码使能\" 1034 is off)";
+// The refusals of the header operations name the setting, not a control:
+// the window never shows them (its controls are disabled instead), and the
+// command line puts its own option in front of them.
+constexpr std::string_view kRollingCodeDisabledReason = "the rolling code is off";
 constexpr std::string_view kDisabledDuringDownload = "a download is under way";
 constexpr std::string_view kDownloadUnderWay = "a download is already under way";
+// Read in the window beside its own lead, hence in the user's language.
 constexpr std::string_view kNoChipSelected =
-    "no chip is selected: the Device folder holds no readable chip definition";
+    TOVRIN_TEXT("Tovrin", "未选择芯片: Device 文件夹中没有可读的芯片定义");
+// Any window that would change the image reads it, in the user's language.
+constexpr std::string_view kImageFixedDuringDownload =
+    TOVRIN_TEXT("Tovrin", "正在下载，下载结束前不能更改设置");
 constexpr int kMaxAddressCount = 4;
 constexpr int kAddressCountOfAnyChip = 2;  // three and four are the Q3L88's alone
 constexpr std::string_view kTestCheckboxDisabled =
-    "the \"测试\" check box (1028) is disabled: the chip's test pattern does not allow the function test";
+    "the function test cannot change: the chip's test pattern does not allow it";
+
+// The setting a hexadecimal edit holds, as a refusal names it.
+std::string HexFieldName(int controlId) {
+    for (std::size_t i = 0; i < control::kAddressEdits.size(); ++i)
+        if (control::kAddressEdits[i] == controlId) return "rolling-code address " + std::to_string(i + 1);
+    return controlId == control::kInitialValue ? "the rolling-code initial value" : "the rolling-code step";
+}
 
 // A definition can declare any size; an image below the header would leave
 // the header unbacked, and one no source file could fill is not a chip.
@@ -259,6 +272,7 @@ bool Workbench::LoadSourceFile() {
 
 bool Workbench::LoadSourceBytes(std::span<const uint8_t> fileBytes) {
     sourceIsHex_ = false;
+    sourceFormatFailure_.clear();
     hexSummary_ = {};
     ResizeImage();
     return HasHexExtension(sourcePath_) ? LoadHex(fileBytes) : LoadProjectFile(fileBytes);
@@ -303,10 +317,15 @@ bool Workbench::LoadProjectFile(std::span<const uint8_t> fileBytes) {
         SelectPosition(*exact);
         ApplyChipDefinition();
     } else if (!SelectChipByName(ApplyFamilyRule(stored))) {
+        sourceFormatFailure_ =
+            "it names the chip \"" + text::FileNameToUtf8(stored) + "\", which no chip definition matches";
         Report(kInvalidSourceText);
         return false;
     }
     if (fileBytes.size() < imageByteCount_) {
+        sourceFormatFailure_ = "it holds " + std::to_string(fileBytes.size()) + " bytes, fewer than the " +
+                               std::to_string(imageByteCount_) + "-byte image of " +
+                               text::FileNameToUtf8(selectedChipName_);
         Report(kInvalidSourceText);
         return false;
     }
@@ -322,6 +341,7 @@ bool Workbench::CompleteLoad() {
     RefreshRollingCodeControls();
     savedImageChecksum_ = ReadLe16(workingHeader_, header::kQvbChecksum);
     if (!sourceIsHex_ && ReadLe16(image_, header::kQvbChecksum) != savedImageChecksum_) {
+        sourceFormatFailure_ = "its checksum does not match its content";
         std::fill(image_.begin(), image_.end(), 0);
         checksums_.CodeAreaChanged();
         return false;
@@ -369,6 +389,7 @@ SelectFileReport Workbench::ReportSelection(bool loaded) {
             report.statusText += why;
             *report.messageBoxText += why;
         }
+        report.formatFailure = sourceFormatFailure_;
         return report;
     }
     report.badChecksumRecords = hexSummary_.badChecksumRecords;
@@ -440,7 +461,12 @@ ControlState Workbench::StateOf(int controlId) const {
 
 Status Workbench::MayDownload() const {
     if (downloadActive_) return Error{std::string(kDownloadUnderWay)};
-    if (!catalogue_.Find(selectedChipName_)) return Error{std::string(kNoChipSelected)};
+    if (!catalogue_.Find(selectedChipName_)) return Error{text::UserText(kNoChipSelected)};
+    return Status::Ok();
+}
+
+Status Workbench::MayChangeImage() const {
+    if (downloadActive_) return Error{text::UserText(kImageFixedDuringDownload)};
     return Status::Ok();
 }
 
@@ -472,17 +498,17 @@ Status Workbench::SetFlag(int controlId, bool on) {
     }
     // A disabled check box cannot be clicked; asking for the value it already has changes nothing.
     if (*member != on && !StateOf(controlId).enabled)
-        return Error{downloadActive_ ? "check box " + std::to_string(controlId) +
-                                           " is disabled: " + std::string(kDisabledDuringDownload)
-                                     : std::string(kTestCheckboxDisabled)};
+        return Error{downloadActive_
+                         ? "the programming flags cannot change: " + std::string(kDisabledDuringDownload)
+                         : std::string(kTestCheckboxDisabled)};
     *member = on;
     return Status::Ok();
 }
 
 Status Workbench::SetRollingCodeEnabled(bool on) {
     if (on != controls_.rollingCodeEnabled && !StateOf(control::kRollingCodeEnable).enabled)
-        return Error{"check box " + std::to_string(control::kRollingCodeEnable) +
-                     " is disabled: " + std::string(kDisabledDuringDownload)};
+        return Error{"the rolling code cannot be switched on or off: " +
+                     std::string(kDisabledDuringDownload)};
     controls_.rollingCodeEnabled = on;
     RefreshRollingCodeControls();
     return Status::Ok();
@@ -493,8 +519,7 @@ Status Workbench::SetAddressCount(int count) {
         return Error{"the rolling code has 1 to 4 addresses, not " + std::to_string(count)};
     const std::size_t index = static_cast<std::size_t>(count - 1);
     if (!StateOf(control::kAddressCountRadios[index]).enabled) {
-        std::string why = "the \"" + std::string(kAddressRadioTexts[index]) + "\" radio button (" +
-                          std::to_string(control::kAddressCountRadios[index]) + ") is disabled: ";
+        std::string why = "the rolling code cannot have " + std::to_string(count) + " addresses: ";
         if (downloadActive_)
             why += kDisabledDuringDownload;
         else if (!controls_.rollingCodeEnabled)
@@ -511,17 +536,17 @@ Status Workbench::SetAddressCount(int count) {
 Status Workbench::SetHexField(int controlId, std::string_view text) {
     HexField* field = HexFieldFor(controlId);
     if (!field) return Error{"control " + std::to_string(controlId) + " is no hexadecimal edit"};
-    const std::string name = "edit " + std::to_string(controlId);
+    const std::string name = HexFieldName(controlId);
     if (!field->Accepts(text))
         return Error{name + " needs exactly " + std::to_string(field->DigitCount()) +
                      " hexadecimal digits, not \"" + std::string(text) + "\""};
     const ControlState state = StateOf(controlId);
     if (!state.enabled || state.readOnly) {
-        std::string why = name + " is read-only: ";
+        std::string why = name + " cannot change: ";
         if (!controls_.rollingCodeEnabled)
             why += kRollingCodeDisabledReason;
         else if (state.cleared)
-            why += "this address is beyond the selected address count";
+            why += "it lies beyond the chosen number of addresses";
         else
             why += kDisabledDuringDownload;
         return Error{why};
@@ -532,6 +557,7 @@ Status Workbench::SetHexField(int controlId, std::string_view text) {
 }
 
 Status Workbench::TakeOptionBytes(std::span<const uint8_t> bytes) {
+    if (Status may = MayChangeImage(); !may) return may;
     // A shorter buffer fills the start of the block, as ReceiveOptionBytes takes it.
     if (bytes.size() > header::kOptionBlockLength)
         return Error{"the option block holds " + std::to_string(header::kOptionBlockLength) + " bytes, not " +

@@ -63,6 +63,9 @@ struct SelectFileReport {
     // the like); empty when it was read. The path and the reason follow the
     // failure texts in statusText and messageBoxText.
     std::string readFailure;
+    // Why a file that was read is no source this program loads; empty when
+    // it loaded or could not be read.
+    std::string formatFailure;
     std::size_t badChecksumRecords = 0;  // HEX records whose checksum is wrong
     // One line per silent outcome of the HEX load (wrong record checksums,
     // bytes beyond the code area, address records and extended addresses
@@ -154,6 +157,10 @@ public:
     // selected (an empty or unreadable Device folder). The source and the
     // burner are the download button's state and the link's to tell.
     Status MayDownload() const;
+    // Whether anything that changes the image (the header, the option
+    // bytes, the chip, the source) may be taken now: not while a download is
+    // under way, whichever window hands it in. The error says why.
+    Status MayChangeImage() const;
 
     // --- what a user does to a header control ---------------------------
     // Each refuses what the disabled or read-only control would not allow,
@@ -169,6 +176,7 @@ public:
     Status SetHexField(int controlId, std::string_view text);
     // What an option dialog hands back (WM_USER+100): the bytes become the
     // OptionByteBuffer and ReceiveOptionBytes takes them into the header.
+    // Refused, changing nothing, while a download is under way.
     Status TakeOptionBytes(std::span<const uint8_t> bytes);
     // Save decision of the download, after BuildHeader. On Abort,
     // LastSaveFailure() names the path and the reason.
@@ -250,6 +258,7 @@ private:
     uint16_t savedImageChecksum_ = 0;
     HexParseSummary hexSummary_;
     std::string sourceReadFailure_;
+    std::string sourceFormatFailure_;
     std::string lastSaveFailure_;  // why the latest LoadSourceFile could not read the file
 
     std::vector<uint8_t> testPattern_;

@@ -192,6 +192,14 @@ Check the chip model and choose its configuration</translation>
 Cannot download: </translation>
     </message>
     <message>
+        <source>未选择芯片: Device 文件夹中没有可读的芯片定义</source>
+        <translation>no chip is selected: the Device folder holds no readable chip definition</translation>
+    </message>
+    <message>
+        <source>正在下载，下载结束前不能更改设置</source>
+        <translation>A download is under way: the settings cannot change until it ends</translation>
+    </message>
+    <message>
         <source>选择文件...</source>
         <translation>Open file...</translation>
     </message>

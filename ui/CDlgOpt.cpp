@@ -110,7 +110,7 @@ void CDlgOpt::OnApply() {
         prompts_.Notify(opt::kNoOptionWordsMessage);
         return;
     }
-    if (channel_.send) channel_.send(buffer);
+    if (channel_.send && channel_.send(buffer) == kOptionBytesRefused) return;
     done(QDialog::Accepted);
 }
 

@@ -36,6 +36,12 @@ public:
     void ShowPosition(int position);
     int Total() const { return total_; }
 
+public slots:
+    // Enter, Escape and the close box: the window shows the whole image
+    // going out; only the main window hides it.
+    void accept() override {}
+    void reject() override {}
+
 protected:
     void OnInitDialog() override;
 

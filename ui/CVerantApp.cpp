@@ -124,7 +124,8 @@ struct CommandLine {
     std::optional<std::string> language;
 
     CommandLine() {
-        cli.set_version_flag("--version", std::string(kVersion));
+        // Named as tovrin-cli and tovrin-burnersim name themselves.
+        cli.set_version_flag("--version", "tovrin " + std::string(kVersion));
         cli.add_option(
             "--program-dir", options.programDirectory,
             "folder with Device/, Pats/, Version.TXT and LastSelChip.TXT (default: the program's own)");

@@ -96,6 +96,10 @@ CVerantDlg::CVerantDlg(MainDialogSetup setup, QWidget* parent)
       paths_(std::move(setup.paths)),
       transport_(setup.transport) {
     setAcceptDrops(true);
+    // The controls stand where the template puts them; a larger window
+    // would only show empty space.
+    setFixedSize(size());
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     probeTimer_.setObjectName(QStringLiteral("timer1"));
     connect(&probeTimer_, &QTimer::timeout, this, [this] { OnTimer(control::kProbeTimerId); });
     connect(Combo(control::kFirmwareVersionList), &QComboBox::currentTextChanged, this,
@@ -303,7 +307,13 @@ void CVerantDlg::DownloadEnded(const burner::DownloadOutcome& outcome) {
     ApplyControlStates();
     if (outcome.Succeeded()) return;
     if (progress_) progress_->hide();
-    if (!outcome.notice.empty()) prompts_.Notify(outcome.notice);
+    if (outcome.notice.empty()) return;
+    // The box belongs to the exchange: its loop takes the queued end of the
+    // exchange, which must neither restart the probes nor take a pending
+    // close until the box is dismissed.
+    ++exchangesPending_;
+    prompts_.Notify(outcome.notice);
+    ExchangeEnded();
 }
 
 // The list is narrower than a firmware text in the installed faces, and an
@@ -482,6 +492,13 @@ void CVerantDlg::OnSecondaryDialog(const std::function<void()>& open) {
 
 int CVerantDlg::ReceiveOptionBytes(std::span<const uint8_t> optionBytes) {
     EnsureCatalogueLoaded();
+    // The image on its way to the burner is the one the window shows; a
+    // pin-test window left open must not change it underneath. The report
+    // box keeps the download's reports.
+    if (const Status may = workbench_->MayChangeImage(); !may) {
+        prompts_.Notify(may.error().message);
+        return kOptionBytesRefused;
+    }
     // A modeless pin-test window may answer after the user typed in this
     // one; the header takes those values first, or showing it would undo them.
     ControlsToState();

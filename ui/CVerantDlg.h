@@ -58,7 +58,8 @@ public:
     ~CVerantDlg() override;
 
     // The option dialogs' synchronous call with the OptionByteBuffer they
-    // changed: takes it into the header and shows it. Returns 0.
+    // changed: takes it into the header and shows it. Returns 0; nonzero
+    // when a download under way refused it, after saying so.
     int ReceiveOptionBytes(std::span<const uint8_t> optionBytes);
     // The select-file command once a file is chosen (also the command line's
     // SOURCE and a file dropped on the window).
@@ -149,7 +150,7 @@ private:
     void DownloadEnded(const burner::DownloadOutcome& outcome);
     void ExchangeEnded();
     // A file may change the Workbench now: not while a download runs.
-    bool MayTakeFiles() const { return workbench_ && !workbench_->DownloadActive(); }
+    bool MayTakeFiles() const { return workbench_ && workbench_->MayChangeImage(); }
 
     dialog::PromptService& prompts_;
     ProgramPaths paths_;

@@ -110,7 +110,11 @@ void OSset::OnPinCountClicked(std::size_t choice) {
 void OSset::accept() {
     ReadControls();
     std::vector<uint8_t> buffer = channel_.currentBuffer ? channel_.currentBuffer() : std::vector<uint8_t>{};
-    if (image::ComposePinTest(state_, buffer) && channel_.send) channel_.send(buffer);
+    // Refused (a download is under way), the window stays open with its
+    // settings, to be confirmed again once the download is over.
+    if (image::ComposePinTest(state_, buffer) && channel_.send &&
+        channel_.send(buffer) == kOptionBytesRefused)
+        return;
     dialog::Dialog::accept();
 }
 

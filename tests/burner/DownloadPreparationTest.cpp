@@ -189,7 +189,7 @@ TEST(NoChipTest, DownloadWithoutAChipIsRefusedBeforeAnything) {
     bool hookRan = false;
     const PreparedDownload prepared = PrepareDownload(bench, asker, [&] { hookRan = true; });
     EXPECT_EQ(prepared.result, Preparation::NoChip);
-    EXPECT_EQ(prepared.reason, "no chip is selected: the Device folder holds no readable chip definition; nothing was sent");
+    EXPECT_EQ(prepared.reason, "未选择芯片: Device 文件夹中没有可读的芯片定义; nothing was sent");
     EXPECT_FALSE(prepared.job);
     EXPECT_FALSE(hookRan);
     EXPECT_TRUE(asker.questions.empty());

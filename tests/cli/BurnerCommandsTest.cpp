@@ -26,7 +26,10 @@ TEST(CliBurner, IdentifiesTheSimulatedBurner) {
     json result = json::parse(run.standardOutput);
     EXPECT_EQ(result["firmwareVersion"], "FW 3.1");
     EXPECT_EQ(result["burnerId"], "00ABCDEF");
-    EXPECT_EQ(result["report"], "\n  The Connected Burner ID :00ABCDEF(11259375)");
+    EXPECT_EQ(result["connected"], true);
+    // Facts only, none of the window's texts.
+    EXPECT_FALSE(result.contains("connection"));
+    EXPECT_FALSE(result.contains("report"));
 }
 
 TEST(CliBurner, NoBurnerOrABadBackendFails) {
@@ -162,8 +165,9 @@ TEST(CliDownload, NoChipSelectedIsRefusedBeforeAnythingIsSent) {
     const auto source = dir / "demo.hex";
     std::filesystem::copy_file(BuiltSamples() / "demo.hex", source);
     const auto requests = dir / "requests.log";
-    ProcessResult run = RunCli(dir.path(), {"--burner", "sim", "--sim-log", requests.string(), "download",
-                                            "--source", source.string(), "--yes"});
+    ProcessResult run =
+        RunCli(dir.path(), {"--language", "en", "--burner", "sim", "--sim-log", requests.string(), "download",
+                            "--source", source.string(), "--yes"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.standardError,
               "tovrin-cli: no chip is selected: the Device folder holds no readable chip definition; nothing "

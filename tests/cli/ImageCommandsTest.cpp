@@ -32,7 +32,9 @@ TEST(CliImage, BuildsTheHeaderOfTheRememberedChipFromAHexFile) {
     EXPECT_EQ(image["header"].get<std::string>().size(), 160u);
     EXPECT_EQ(image["header"].get<std::string>().substr(0, 14), "51334C38382020");  // "Q3L88  "
     EXPECT_EQ(HeaderByte(image, 7), "0F");                                          // Program_set
-    EXPECT_EQ(image["report"], "\n文件打开成功!\n\n请选择芯片配置或直接下载");
+    // Facts, not the window's texts.
+    EXPECT_FALSE(image.contains("report"));
+    EXPECT_EQ(image["badChecksumRecords"], 0);
 }
 
 TEST(CliImage, SettingsReachTheHeaderAsTheControlsWouldPutThem) {
@@ -57,12 +59,17 @@ TEST(CliImage, RefusesWhatADisabledOrReadOnlyControlWouldNotAllow) {
     const Case cases[] = {
         {{"--chip", "VB27C12", "--rolling-code", "1", "--addresses", "3"}, "only the chip Q3L88"},
         {{"--chip", "Q3L88A", "--rolling-code", "1", "--addresses", "4"}, "only the chip Q3L88"},
-        {{"--rolling-code", "0", "--addresses", "2"}, "rolling code is disabled"},
-        {{"--rolling-code", "0", "--initial", "00000000"}, "rolling code is disabled"},
-        {{"--addresses", "1", "--address2", "1234"}, "beyond the selected address count"},
+        {{"--rolling-code", "0", "--addresses", "2"},
+         "--addresses: the rolling code cannot have 2 addresses: the rolling code is off"},
+        {{"--rolling-code", "0", "--initial", "00000000"},
+         "--initial: the rolling-code initial value cannot change: the rolling code is off"},
+        {{"--addresses", "1", "--address2", "1234"},
+         "--address2: rolling-code address 2 cannot change: it lies beyond"},
         {{"--chip", "M8A10", "--test", "1"}, "test pattern"},
         {{"--address1", "123"}, "exactly 4 hexadecimal digits"},
         {{"--step", "0000000G"}, "exactly 8 hexadecimal digits"},
+        {{"--step", "1"},
+         "tovrin-cli: --step: the rolling-code step needs exactly 8 hexadecimal digits, not \"1\"\n"},
         {{"--option-bytes", "00"}, "64 hexadecimal digits"},
         {{"--addresses", "5"}, "--addresses"},
         {{"--chip", "NOSUCH"}, "no chip named"},
@@ -73,6 +80,11 @@ TEST(CliImage, RefusesWhatADisabledOrReadOnlyControlWouldNotAllow) {
         ProcessResult run = RunCli(BuiltSamples(), arguments);
         EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(c.arguments);
         EXPECT_THAT(run.standardError, HasSubstr(c.why)) << ::testing::PrintToString(c.arguments);
+        // The command line names its options, never a window's control.
+        EXPECT_THAT(
+            run.standardError,
+            ::testing::Not(::testing::ContainsRegex("(edit|box|button|control|\\() ?1[01][0-9][0-9]")))
+            << ::testing::PrintToString(c.arguments);
     }
 }
 
@@ -112,7 +124,10 @@ TEST(CliImage, ADamagedProjectFileFailsWithTheSelectFileReport) {
 
     ProcessResult load = RunCli(BuiltSamples(), {"image", "--source", qvb.string()});
     EXPECT_EQ(load.exitCode, 1);
-    EXPECT_EQ(load.standardOutput, "\n文件未打开！\n\n QVB文件格式错误！\n");
+    // Said once, on standard error, in the command line's own words.
+    EXPECT_EQ(load.standardOutput, "");
+    EXPECT_EQ(load.standardError,
+              "tovrin-cli: cannot load " + qvb.string() + ": its checksum does not match its content\n");
 }
 
 TEST(CliImage, AMissingSourceOrAShortProjectFileFails) {
@@ -127,12 +142,13 @@ TEST(CliImage, AMissingSourceOrAShortProjectFileFails) {
          "cannot read " + (dir / "absent.hex").string() + ": it does not exist"},
         {(dir / "folder.hex").string(),
          "cannot read " + (dir / "folder.hex").string() + ": it is a directory"},
-        {(dir / "short.qvb").string(), "cannot load " + (dir / "short.qvb").string()},
+        {(dir / "short.qvb").string(), "cannot load " + (dir / "short.qvb").string() +
+                                           ": it holds 8 bytes, fewer than the 2128-byte image of Q3L88"},
     };
     for (const auto& c : cases) {
         ProcessResult run = RunCli(BuiltSamples(), {"image", "--source", c.source});
         EXPECT_EQ(run.exitCode, 1) << c.source;
-        EXPECT_THAT(run.standardOutput, HasSubstr("QVB文件格式错误"));
+        EXPECT_EQ(run.standardOutput, "") << c.source;
         EXPECT_EQ(run.standardError, "tovrin-cli: " + c.error + "\n");
     }
     ProcessResult info = RunCli(BuiltSamples(), {"info", (dir / "short.qvb").string()});
@@ -145,8 +161,9 @@ TEST(CliImage, HexRecordsWithWrongChecksumsAreReported) {
     auto hex = dir.Write("bad.hex", ":0400000001020304F3\r\n:00000001FF\r\n");
     ProcessResult run = RunCli(BuiltSamples(), {"image", "--source", hex.string(), "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
-    EXPECT_THAT(json::parse(run.standardOutput)["report"].get<std::string>(), HasSubstr("1"));
-    EXPECT_NE(json::parse(run.standardOutput)["report"], ImageJson({})["report"]);
+    const json image = json::parse(run.standardOutput);
+    EXPECT_EQ(image["badChecksumRecords"], 1);
+    EXPECT_EQ(image["warnings"].size(), 1u);
 }
 
 }  // namespace

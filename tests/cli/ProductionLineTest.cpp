@@ -40,6 +40,17 @@ TEST(ProductionLine, AGangKeepsGoingPastARefusingBurnerAndLogsEveryBurner) {
     // Plain prefixed lines off a terminal, then the summary.
     EXPECT_THAT(run.standardOutput, HasSubstr("[" + a.Selector() + "] Progress :  66 / 67"));
     EXPECT_THAT(run.standardOutput, HasSubstr("outcome"));
+    // A log, not a line per packet: the first, the last, at most one a second between.
+    for (const Daemon* d : {&a, &c}) {
+        const std::string lead = "[" + d->Selector() + "] Progress :  ";
+        std::size_t lines = 0;
+        for (std::size_t at = run.standardOutput.find(lead); at != std::string::npos;
+             at = run.standardOutput.find(lead, at + 1))
+            ++lines;
+        EXPECT_GE(lines, 2u) << d->Selector();
+        EXPECT_LE(lines, 6u) << d->Selector() << "\n" << run.standardOutput;
+        EXPECT_THAT(run.standardOutput, HasSubstr(lead + "0 / 67\n"));
+    }
     EXPECT_THAT(run.standardError,
                 HasSubstr("[" + refusing.Selector() + "] the burner kept refusing a packet"));
 

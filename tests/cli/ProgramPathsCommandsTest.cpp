@@ -34,20 +34,66 @@ InProcessRun RunWithBurners(std::vector<easypod::AttachedBurner> burners,
     return {code, out.str() + err.str()};
 }
 
-TEST(CliDoctor, ExitsOneOnlyWhenAnAttachedBurnerCannotBeUsed) {
-    TempDirectory root;  // no udev rules at all
+// The exit status says whether a problem was found, whatever it is.
+TEST(CliDoctor, ExitsOneWhenAProblemWasFound) {
+    TempDirectory bare;  // no udev rules at all
+    TempDirectory ruled;
+    ruled.Write("etc/udev/rules.d/70-tovrin.rules",
+                std::string("KERNEL==\"hidraw*\", ATTRS{idVendor}==\"0c00\", ATTRS{idProduct}==\"0311\", "
+                            "TAG+=\"uaccess\", GROUP=\"plugdev\", MODE=\"0660\"\n"));
     easypod::AttachedBurner closed;
     closed.path = "/dev/hidraw7";
     closed.mayOpen = false;
+    easypod::AttachedBurner open = closed;
+    open.path = "/dev/hidraw3";
+    open.mayOpen = true;
+    const struct {
+        const char* what;
+        std::vector<easypod::AttachedBurner> burners;
+        const TempDirectory& root;
+        int exitCode;
+        const char* said;
+    } cases[] = {
+        {"nothing attached", {}, ruled, 1, "problem: no burner is on the bus"},
+        {"attached, no rule", {closed}, bare, 1, "may not open the burner's node /dev/hidraw7"},
+        {"attached and open", {open}, ruled, 0, "ok:      the burner at /dev/hidraw3 is open to this user"},
+    };
+    for (const auto& c : cases) {
+        const InProcessRun run = RunWithBurners(c.burners, {"doctor", "--root", c.root.path().string()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.out;
+        EXPECT_THAT(run.out, HasSubstr(c.said)) << c.what;
 
-    const InProcessRun none = RunWithBurners({}, {"doctor", "--root", root.path().string()});
-    EXPECT_EQ(none.exitCode, 0);
-    EXPECT_THAT(none.out, HasSubstr("no burner is on the bus"));
+        const InProcessRun asJson =
+            RunWithBurners(c.burners, {"doctor", "--json", "--root", c.root.path().string()});
+        EXPECT_EQ(asJson.exitCode, c.exitCode) << c.what;
+        const json parsed = json::parse(asJson.out);
+        EXPECT_EQ(parsed["problemFound"], c.exitCode != 0) << c.what;
+        EXPECT_FALSE(parsed["findings"].empty()) << c.what;
+        for (const auto& finding : parsed["findings"])
+            EXPECT_TRUE(finding["kind"] == "ok" || finding["kind"] == "note" || finding["kind"] == "problem");
+    }
+    EXPECT_EQ(RunWithBurners({}, {"doctor", "--no-such-option"}).exitCode, 2);
+}
 
-    const InProcessRun refused = RunWithBurners({closed}, {"doctor", "--root", root.path().string()});
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_THAT(refused.out, HasSubstr("may not open the burner's node /dev/hidraw7"));
-    EXPECT_THAT(refused.out, HasSubstr("70-tovrin.rules is not installed"));
+// One project version, wherever --version stands on the command line.
+TEST(CliVersion, BothProgramsTellTheirVersion) {
+    const struct {
+        std::filesystem::path program;
+        std::vector<std::string> arguments;
+        std::string printed;
+    } cases[] = {
+        {"tovrin-cli", {"--version"}, "tovrin-cli " TOVRIN_TEST_VERSION "\n"},
+        {"tovrin-cli", {"--language", "en", "--version"}, "tovrin-cli " TOVRIN_TEST_VERSION "\n"},
+        {"tovrin-cli", {"chips", "--version"}, "tovrin-cli " TOVRIN_TEST_VERSION "\n"},
+        {"tovrin-burnersim", {"--version"}, "tovrin-burnersim " TOVRIN_TEST_VERSION "\n"},
+        {"tovrin-burnersim", {"--refuse", "9", "--version"}, "tovrin-burnersim " TOVRIN_TEST_VERSION "\n"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run = RunProcess(BinaryDirectory() / c.program, c.arguments, {}, {});
+        EXPECT_EQ(run.exitCode, 0) << c.program << " " << ::testing::PrintToString(c.arguments)
+                                   << run.standardError;
+        EXPECT_EQ(run.standardOutput, c.printed) << c.program << " " << ::testing::PrintToString(c.arguments);
+    }
 }
 
 TEST(CliPaths, AProgramDirectoryHoldsEverythingAndSelectWritesThere) {
@@ -61,8 +107,8 @@ TEST(CliPaths, AProgramDirectoryHoldsEverythingAndSelectWritesThere) {
     for (const auto& entry : paths["paths"])
         if (entry["access"] == "write") written.push_back(entry["path"]);
     // The chip selection and the default production store, both in the one folder.
-    EXPECT_EQ(written,
-              (std::vector<std::string>{(dir / "LastSelChip.TXT").string(), (dir / "production.db").string()}));
+    EXPECT_EQ(written, (std::vector<std::string>{(dir / "LastSelChip.TXT").string(),
+                                                 (dir / "production.db").string()}));
 
     const ProcessResult selected = RunCli(dir.path(), {"select", "M8A10"});
     ASSERT_EQ(selected.exitCode, 0) << selected.standardError;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "cli/ProgressLines.h"
+
 namespace tovrin::cli {
 namespace {
 
@@ -26,6 +30,41 @@ TEST(FormatTable, EveryColumnTakesItsWidestEntryAndTwoBlanks) {
         {"no rows", {"id", "state"}, {}, "id  state\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatTable(c.headings, c.rows), c.table) << c.what;
+}
+
+// A live line wider than the terminal wraps and throws the block's rows off.
+TEST(FitColumns, CutsToWhatTheTerminalShowsWideCharactersTakingTwo) {
+    const struct {
+        std::string text;
+        std::size_t columns;
+        std::string fitted;
+    } cases[] = {
+        {"[sim:a] Progress :  3 / 67", 12, "[sim:a] Prog"},
+        {"short", 12, "short"},
+        {"[b1] 下载成功!", 8, "[b1] 下"},  // the second wide character would need columns 8 and 9
+        {"[b1] 下载成功!", 9, "[b1] 下载"},
+        {"anything", 0, "anything"},  // width unknown
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitColumns(c.text, c.columns), c.fitted) << c.text << " " << c.columns;
+}
+
+// Off a terminal: the first packet, the last, and at most one line a second between.
+TEST(ProgressThrottle, FirstLastAndAtMostOneASecond) {
+    using std::chrono::milliseconds;
+    const ProgressThrottle::Clock::time_point start{};
+    ProgressThrottle throttle;
+    const struct {
+        std::size_t done;
+        milliseconds at;
+        bool printed;
+    } steps[] = {
+        {0, milliseconds(0), true},      {1, milliseconds(10), false},   {2, milliseconds(999), false},
+        {3, milliseconds(1000), true},   {4, milliseconds(1500), false}, {5, milliseconds(2100), true},
+        {98, milliseconds(2200), false}, {99, milliseconds(2201), true},
+    };
+    for (const auto& step : steps)
+        EXPECT_EQ(throttle.ShouldPrint(step.done, 100, start + step.at), step.printed) << step.done;
 }
 
 }  // namespace

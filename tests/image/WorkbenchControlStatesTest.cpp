@@ -145,19 +145,24 @@ TEST_F(WorkbenchStates, NothingADownloadHoldsOffCanBeChangedWhileItRuns) {
     ASSERT_TRUE(wb.SelectSourceFile(f.Write("a.hex", ":00000001FF\n")).success);
     wb.SetDownloadActive(true);
     const HeaderControls before = wb.Controls();
+    const std::vector<uint8_t> imageBefore = wb.ProgrammingImage();
+    const std::vector<uint8_t> optionsBefore = wb.OptionByteBuffer();
     struct Case {
         std::function<Status()> change;
         const char* error;
     };
     const Case cases[] = {
         {[&] { return wb.SetFlag(kVerifyCheckbox, !before.verify); },
-         "check box 1024 is disabled: a download is under way"},
+         "the programming flags cannot change: a download is under way"},
         {[&] { return wb.SetRollingCodeEnabled(!before.rollingCodeEnabled); },
-         "check box 1034 is disabled: a download is under way"},
+         "the rolling code cannot be switched on or off: a download is under way"},
         {[&] { return wb.SetAddressCount(2); },
-         "the \"2地址\" radio button (1016) is disabled: a download is under way"},
+         "the rolling code cannot have 2 addresses: a download is under way"},
         {[&] { return wb.SetHexField(kAddress1, "1234"); },
-         "edit 1041 is read-only: a download is under way"},
+         "rolling-code address 1 cannot change: a download is under way"},
+        // A pin-test or option window left open hands its bytes back.
+        {[&] { return wb.TakeOptionBytes(std::vector<uint8_t>(header::kOptionBlockLength, 0x55)); },
+         "正在下载，下载结束前不能更改设置"},
     };
     for (const Case& c : cases) {
         const Status status = c.change();
@@ -167,6 +172,9 @@ TEST_F(WorkbenchStates, NothingADownloadHoldsOffCanBeChangedWhileItRuns) {
     EXPECT_EQ(wb.Controls().verify, before.verify);
     EXPECT_EQ(wb.Controls().addressCountIndex, before.addressCountIndex);
     EXPECT_EQ(wb.Controls().addresses[0].Text(), before.addresses[0].Text());
+    EXPECT_EQ(wb.OptionByteBuffer(), optionsBefore);
+    EXPECT_EQ(wb.ProgrammingImage(), imageBefore);
+    EXPECT_FALSE(wb.MayChangeImage());
     // What the control already shows is no change.
     EXPECT_TRUE(wb.SetFlag(kVerifyCheckbox, before.verify));
     wb.SetDownloadActive(false);
@@ -179,12 +187,10 @@ TEST_F(WorkbenchStates, MayDownloadSaysWhyNot) {
     ASSERT_TRUE(none.SelectSourceFile(empty.Write("a.hex", ":00000001FF\n")).success);
     none.SetBurnerPresent(true);
     ASSERT_FALSE(none.MayDownload());
-    EXPECT_EQ(none.MayDownload().error().message,
-              "no chip is selected: the Device folder holds no readable chip definition");
+    EXPECT_EQ(none.MayDownload().error().message, "未选择芯片: Device 文件夹中没有可读的芯片定义");
     EXPECT_TRUE(none.StateOf(kDownloadButton).enabled);  // the click is refused with the reason
 
-    EXPECT_EQ(wb.MayDownload().error().message,
-              "no chip is selected: the Device folder holds no readable chip definition");
+    EXPECT_EQ(wb.MayDownload().error().message, "未选择芯片: Device 文件夹中没有可读的芯片定义");
     wb.SelectInitialChip(0);
     EXPECT_TRUE(wb.MayDownload());
     wb.SetDownloadActive(true);

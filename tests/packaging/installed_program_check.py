@@ -174,7 +174,14 @@ def main():
         check_program(usr)
         check_missing_share(usr)
     elif what == "desktop-entry":
-        run([validator("desktop-file-validate"), os.path.join(usr, "share/applications/tovrin.desktop")])
+        entry = os.path.join(usr, "share/applications/tovrin.desktop")
+        with open(entry, encoding="utf-8") as f:
+            keys = {line.split("=", 1)[0] for line in f if "=" in line}
+        # The program's own language is Chinese: its menu entry reads so too.
+        for key in ("Name[zh_CN]", "Comment[zh_CN]"):
+            if key not in keys:
+                fail(f"tovrin.desktop has no {key}")
+        run([validator("desktop-file-validate"), entry])
     elif what == "metainfo":
         tool = validator("appstreamcli")
         result = run([tool, "validate", "--no-net", "--pedantic",

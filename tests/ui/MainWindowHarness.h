@@ -63,6 +63,12 @@ class WatchedPrompts final : public dialog::ScriptedPrompts {
 public:
     std::function<void(std::string_view text)> onAsk;
     std::function<bool(int kind)> answerByKind;
+    // Runs while a notice is "open", as a message box's own loop would.
+    std::function<void(std::string_view text)> onNotify;
+    void Notify(std::string_view text, dialog::PromptIcon icon) override {
+        ScriptedPrompts::Notify(text, icon);
+        if (onNotify) onNotify(text);
+    }
     bool Ask(int kind, std::string_view text, dialog::PromptIcon icon) override {
         if (onAsk) onAsk(text);
         if (answerByKind) QueueAnswer(answerByKind(kind));
@@ -76,6 +82,9 @@ enum class Devices { Samples, None };
 // scripted prompts around a real main window.
 struct MainWindowHarness {
     explicit MainWindowHarness(Devices devices = Devices::Samples, bool burnerPlugged = true);
+    // A test that failed while it held an exchange lets it end, so that the
+    // window's link thread can stop.
+    ~MainWindowHarness() { transport.held = false; }
 
     // Builds the window and runs its initialisation, the catalogue's load and
     // the first probe included.

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "image/ImageHeader.h"
+#include "image/PinTest.h"
 #include "image/Workbench.h"
 #include "platform/dialog/CHexEdit.h"
 #include "platform/dialog/TextConversion.h"
 #include "tests/ui/MainWindowHarness.h"
 #include "ui/CProgress.h"
+#include "ui/OSset.h"
 
 using tovrin::testing::ChooseChip;
 using tovrin::testing::Devices;
@@ -224,6 +226,8 @@ private slots:
         };
         QVERIFY(dragEnterAccepted());
 
+        // A pin-test window opened before the download stays open beside it.
+        tovrin::ui::OSset* pins = window.OpenPinTest();
         harness.transport.held = true;
         harness.prompts.ClearAsked();
         Download(harness);
@@ -234,6 +238,22 @@ private slots:
         QVERIFY(window.DownloadActive());
         for (int id : {1, 1029, 1024, 1025, 1026, 1034, 1031, 1016, 1041})
             QVERIFY2(!window.IsControlEnabled(id), qPrintable(QString::number(id)));
+
+        // The progress window shows the whole image going out.
+        for (const auto key : {Qt::Key_Escape, Qt::Key_Return}) QTest::keyClick(window.Progress(), key);
+        window.Progress()->close();
+        QVERIFY(window.Progress()->isVisible());
+
+        // The pin-test window's OK is refused: the header the burner gets
+        // is the one shown, and the window keeps its settings for later.
+        const QString checksum = window.ControlText(1050);
+        const std::vector<uint8_t> options = window.Workbench().OptionByteBuffer();
+        QTest::mouseClick(pins->Button(tovrin::image::pin_test::kEnableCheckboxId), Qt::LeftButton);
+        QTest::mouseClick(pins->Button(tovrin::dialog::kOkId), Qt::LeftButton);
+        QVERIFY(pins->isVisible());
+        QCOMPARE(window.ControlText(1050), checksum);
+        QCOMPARE(window.Workbench().OptionByteBuffer(), options);
+        QCOMPARE(NoticesShown(harness).size(), std::size_t{1});
 
         const std::size_t asked = harness.prompts.Asked().size();
         const int opens = harness.transport.opens;
@@ -261,6 +281,57 @@ private slots:
         QCOMPARE(harness.transport.opens.load(), opens);  // no probe slipped in before the close
     }
 
+    // A download that fails: its box belongs to the exchange. While it is
+    // open no probe runs and a close that came during the download waits.
+    void theFailureBoxEndsTheExchange() {
+        MainWindowHarness harness;
+        CVerantDlg& window = harness.Start();
+        window.show();
+        SelectFile(harness, harness.Sample("demo.hex"));
+        harness.dir.Write("LastSelChip.TXT", std::string("before"));
+        harness.transport.held = true;
+        Download(harness);
+        QTRY_VERIFY(window.Progress()->isVisible());
+        window.close();
+        int boxes = 0;
+        const int opens = harness.transport.opens;
+        harness.prompts.onNotify = [&](std::string_view) {
+            ++boxes;
+            // The box's own loop takes everything queued, the end of the exchange too.
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            QVERIFY(window.ExchangeRunning());
+            QVERIFY(!window.ProbeTimer().isActive());
+            window.OnTimer(1);
+            QCOMPARE(harness.transport.opens.load(), opens);
+            QVERIFY(window.isVisible());
+            QCOMPARE(harness.ReadProgramFile("LastSelChip.TXT"), std::string("before"));
+        };
+        harness.transport.writesBeforeUnplug = 3;
+        harness.transport.held = false;
+        window.WaitForExchanges();
+        QCOMPARE(boxes, 1);
+        // Dismissed: the close that waited is taken, and only then.
+        QTRY_VERIFY(!window.isVisible());
+        QCOMPARE(harness.ReadProgramFile("LastSelChip.TXT"), std::string("Q3L88"));
+    }
+
+    // Dismissed without a close waiting, the probes start again.
+    void theProbesRestartOnlyAfterTheFailureBox() {
+        MainWindowHarness harness;
+        CVerantDlg& window = harness.Start();
+        SelectFile(harness, harness.Sample("demo.hex"));
+        bool timerRanDuringBox = true;
+        harness.prompts.onNotify = [&](std::string_view) {
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            timerRanDuringBox = window.ProbeTimer().isActive();
+        };
+        harness.transport.writesBeforeUnplug = 3;
+        Download(harness);
+        window.WaitForExchanges();
+        QVERIFY(!timerRanDuringBox);
+        QVERIFY(window.ProbeTimer().isActive());
+    }
+
     void aDownloadWithNoChipIsRefusedWithTheReason() {
         MainWindowHarness harness(Devices::None);
         CVerantDlg& window = harness.Start();
@@ -272,8 +343,8 @@ private slots:
         harness.prompts.ClearAsked();
         QTest::mouseClick(window.Button(1), Qt::LeftButton);
         window.WaitForExchanges();
-        const std::string refusal =
-            "\r\n不能下载: no chip is selected: the Device folder holds no readable chip definition";
+        // One language throughout, the lead's and the reason's.
+        const std::string refusal = "\r\n不能下载: 未选择芯片: Device 文件夹中没有可读的芯片定义";
         QCOMPARE(NoticesShown(harness), std::vector<std::string>{refusal});
         QVERIFY(Text(window, 1005)
                     .endsWith(tovrin::dialog::WithLineFeeds(tovrin::dialog::FromUtf8(refusal)) +

@@ -61,6 +61,9 @@ private slots:
         QVERIFY(harness.prompts.Asked().empty());
         QVERIFY(window.ProbeTimer().isActive());
         QCOMPARE(window.ProbeTimer().interval(), 1000);
+        // The controls never move, so the window keeps the template's size.
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
     }
 
     // Qt would show the program's name for an empty title.
