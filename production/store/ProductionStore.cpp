@@ -7,6 +7,7 @@
 
 #include "production/store/PostgresDatabase.h"
 #include "production/store/SqliteDatabase.h"
+#include "production/store/StationName.h"
 #include "production/store/StoredRows.h"
 
 namespace tovrin::production::store {
@@ -219,6 +220,7 @@ Result<std::vector<StoredBlock>> ProductionStore::DrawBlocks(const DrawRequest& 
     SqlDatabase& db = *database_;
     const std::string& name = db.Display();
     if (Status named = CheckSeriesName(request.series); !named) return named.error();
+    if (Status named = CheckStationName(request.station); !named) return named.error();
     if (request.count == 0) return Error{"a serial block needs at least one rolling code"};
     if (request.step == 0) return Error{"a rolling-code step of 0 gives every chip the same code"};
     if (request.burners.empty()) return std::vector<StoredBlock>{};
@@ -357,6 +359,7 @@ Status ProductionStore::CloseBlock(int64_t blockId, uint32_t used, std::string_v
 
 Result<int64_t> ProductionStore::RecordOperation(const AuditRecord& r, std::string_view station,
                                                  std::optional<int64_t> blockId) {
+    if (Status named = CheckStationName(station); !named) return named.error();
     const std::optional<uint32_t> rollingStart =
         r.rollingCode ? std::optional<uint32_t>(r.rollingCode->start) : std::nullopt;
     const std::optional<uint32_t> rollingStep =
@@ -515,6 +518,7 @@ Status ProductionStore::ForEachOperation(const std::function<void(const StoredOp
 Result<std::size_t> ProductionStore::ImportLedger(std::string_view ledgerText, std::string_view series,
                                                   std::string_view station) {
     if (Status named = CheckSeriesName(series); !named) return named.error();
+    if (Status named = CheckStationName(station); !named) return named.error();
     const auto ledger = nlohmann::json::parse(ledgerText, nullptr, false);
     if (ledger.is_discarded() || !ledger.is_object() || !ledger.contains("blocks") ||
         !ledger["blocks"].is_array())
