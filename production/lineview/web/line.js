@@ -84,12 +84,28 @@ function addOperation(op) {
   refreshSoon();
 }
 
+// The browser retries a dropped stream by itself, but gives up for good on
+// a refusal (every stream slot taken, the server restarting): then the page
+// tries again itself, waiting longer each time, up to half a minute.
+const firstRetry = 1000;
+const longestRetry = 30000;
+let retryDelay = firstRetry;
 function listen() {
   const events = new EventSource(api + "/events" + (newestId !== null ? "?after=" + newestId : ""));
-  events.addEventListener("open", () => setLive(true, "live"));
+  events.addEventListener("open", () => {
+    retryDelay = firstRetry;
+    setLive(true, "live");
+  });
   events.addEventListener("operation", (event) => addOperation(JSON.parse(event.data)));
   events.addEventListener("unavailable", () => setLive(false, "store unavailable"));
-  events.addEventListener("error", () => setLive(false, "reconnecting"));
+  events.addEventListener("error", () => {
+    setLive(false, "reconnecting");
+    if (events.readyState !== EventSource.CLOSED) return;
+    events.close();
+    const delay = retryDelay * (0.75 + Math.random() / 2);
+    retryDelay = Math.min(retryDelay * 2, longestRetry);
+    setTimeout(listen, delay);
+  });
 }
 
 // Each series as a bar of what became of its drawn codes.
