@@ -436,14 +436,18 @@ void LineServer::Route() {
               // A browser that reconnects says where it was.
               if (auto last = Number<int64_t>(request.get_header_value("Last-Event-ID")); last && *last >= 0)
                   after = *last;
-              if (!after) {
-                  auto newest = pool_->Ask<int64_t>([](ProductionStore& store) -> Result<int64_t> {
+              auto newestId = [this] {
+                  return pool_->Ask<int64_t>([](ProductionStore& store) -> Result<int64_t> {
                       auto rows = store.Database().Query("SELECT MAX(id) FROM operations");
                       if (!rows) return rows.error();
                       return rows->empty() || rows->front().empty()
                                  ? 0
                                  : store::AsInteger(rows->front()[0]).value_or(0);
                   });
+              };
+              const uint64_t generation = pool_->Generation();
+              if (!after) {
+                  auto newest = newestId();
                   if (!newest) return SendError(response, 503, newest.error().message);
                   after = *newest;
               }
@@ -453,14 +457,15 @@ void LineServer::Route() {
               }
               struct Stream {
                   int64_t cursor;
+                  uint64_t generation;
                   bool greeted = false;
                   std::chrono::steady_clock::time_point lastWrite = std::chrono::steady_clock::now();
               };
-              auto stream = std::make_shared<Stream>(Stream{*after});
+              auto stream = std::make_shared<Stream>(Stream{*after, generation});
               response.set_header("X-Accel-Buffering", "no");
               response.set_chunked_content_provider(
                   "text/event-stream",
-                  [this, stream](std::size_t, httplib::DataSink& sink) {
+                  [this, stream, newestId](std::size_t, httplib::DataSink& sink) {
                       auto send = [&](const std::string& text) {
                           stream->lastWrite = std::chrono::steady_clock::now();
                           return sink.write(text.data(), text.size());
@@ -484,6 +489,15 @@ void LineServer::Route() {
                           // The store is away: say so, and try again on the next round.
                           return send("event: unavailable\ndata: " +
                                       JsonText({{"error", operations.error().message}}) + "\n\n");
+                      }
+                      if (const uint64_t now = pool_->Generation(); now != stream->generation) {
+                          // Another store file: its ids are not the old one's, so
+                          // go on from its newest and tell the client to start afresh.
+                          auto newest = newestId();
+                          if (!newest) return true;
+                          stream->generation = now;
+                          stream->cursor = *newest;
+                          return send("event: replaced\ndata: {}\n\n");
                       }
                       for (const auto& operation : *operations) {
                           stream->cursor = operation.id;

@@ -38,6 +38,8 @@ Result<StorePool::Connection> StorePool::Take() {
         if (!before) return before.error();
         {
             std::lock_guard lock(mutex_);
+            if (current_ && *before && *current_ != **before) ++generation_;
+            if (*before) current_ = **before;
             // Connections to a file that no longer has the name serve nothing any more.
             std::erase_if(idle_, [&](const Connection& c) { return c.file != *before; });
             if (!idle_.empty()) {

@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,6 +38,9 @@ public:
 
     // Opens one connection now, to refuse a store that cannot serve at all.
     Status Check();
+    // Counts the times another file took the store's name: what a client
+    // holds from before (row ids above all) means nothing in the new one.
+    uint64_t Generation() const { return generation_; }
     const store::StoreLocation& Location() const { return location_; }
 
 private:
@@ -57,6 +62,8 @@ private:
     store::StoreLocation location_;
     std::mutex mutex_;
     std::vector<Connection> idle_;
+    std::optional<FileIdentity> current_;
+    std::atomic<uint64_t> generation_{0};
 };
 
 }  // namespace tovrin::production::lineview

@@ -627,11 +627,26 @@ TEST(LineViewRestartTest, AnSqliteStoreReplacedOrDeletedIsNoticed) {
     EXPECT_EQ(before, 200);
     EXPECT_NE(beforeBody.find("station-a"), std::string::npos);
 
+    auto [stream, streamStatus] = OpenEventStream(line.Port());
+    ASSERT_EQ(streamStatus, 200);
+    ReadUntil(stream, "retry:", std::chrono::seconds(2));
+
     std::filesystem::rename(other, path);  // mv C.db A.db
     auto [replaced, replacedBody] = stationsNow();
     EXPECT_EQ(replaced, 200);
     EXPECT_NE(replacedBody.find("station-c"), std::string::npos) << replacedBody;
     EXPECT_EQ(replacedBody.find("station-a"), std::string::npos) << replacedBody;
+    // The open stream says so, then carries what the new file records.
+    const std::string told = ReadUntil(stream, "event: replaced", std::chrono::seconds(3));
+    EXPECT_NE(told.find("event: replaced"), std::string::npos) << told;
+    {
+        auto writer = ProductionStore::Open(*store::ParseStoreLocation(path.string()));
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(RecordGang(*writer, {"station-z", UtcSecondsAgo(0), {true}}));
+    }
+    const std::string carried = ReadUntil(stream, "station-z", std::chrono::seconds(3));
+    EXPECT_NE(carried.find("station-z"), std::string::npos) << carried;
+    close(stream);
 
     std::filesystem::remove(path);
     auto [gone, goneBody] = stationsNow();

@@ -98,6 +98,8 @@ function listen() {
   });
   events.addEventListener("operation", (event) => addOperation(JSON.parse(event.data)));
   events.addEventListener("unavailable", () => setLive(false, "store unavailable"));
+  // Another store file took the old one's place: nothing shown still holds.
+  events.addEventListener("replaced", () => location.reload());
   events.addEventListener("error", () => {
     setLive(false, "reconnecting");
     if (events.readyState !== EventSource.CLOSED) return;
