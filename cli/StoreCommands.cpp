@@ -306,7 +306,8 @@ void AddStoreCommands(CLI::App& app, CliContext& context) {
     history->add_option(
         "--since", options->since,
         "From this time on: 2026-12-13T08:00:00Z, 2026-12-13T16:00:00+08:00 or a date 2026-12-13");
-    history->add_option("--station", options->stationFilter, "Only this station")->check(StationNameCheck());
+    // A filter, not a name to store: stations recorded before the rule keep theirs.
+    history->add_option("--station", options->stationFilter, "Only this station");
     history->add_option("--limit", options->limit, "At most this many operations (default 50)")
         ->check(CLI::Range(std::size_t{1}, std::size_t{100000}));
     history->add_flag("--json", options->json, "Print JSON");

@@ -36,9 +36,10 @@ bool HeadComplete(const std::string& bytes) {
 void SayAndClose(int fd, std::string_view answer) {
     if (!answer.empty()) send(fd, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     shutdown(fd, SHUT_WR);
-    // Unread bytes would turn the close into a reset that loses the answer.
+    // Unread bytes would turn the close into a reset that loses the answer;
+    // a client that keeps flooding gets the reset after a bounded read.
     char sink[4096];
-    while (recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    for (int i = 0; i < 16 && recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
     }
     close(fd);
 }

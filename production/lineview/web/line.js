@@ -44,6 +44,7 @@ async function loadStations() {
     return tile;
   }));
   if (body.stations.length === 0) tiles.replaceChildren(el("p", null, "No station has recorded an operation yet."));
+  if (body.truncated) tiles.append(el("p", null, "Only the first " + body.stations.length + " stations by name are shown."));
 }
 
 // Recent operations, newest on top.
