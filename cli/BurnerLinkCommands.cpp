@@ -433,8 +433,10 @@ void ChipChecksum(CliContext& context, const BackendOptions& backendOptions, con
 
 void AddRecordingOptions(CLI::App& command, StoreOptions& options) {
     AddStoreOption(command, options.store);
-    command.add_option("--station", options.station,
-                       "The station's name in the store (default: this host's name)");
+    command
+        .add_option("--station", options.station,
+                    "The station's name in the store (default: this host's name)")
+        ->check(StationNameCheck());
 }
 
 void AddSessionOptions(CLI::App& command, SessionOptions& options, bool sourceRequired) {

@@ -10,6 +10,8 @@
 #include "cli/TextFormat.h"
 #include "platform/system/FileIo.h"
 #include "platform/text/HexDigits.h"
+#include "production/store/QueryTime.h"
+#include "production/store/StationName.h"
 #include "production/store/StoreJson.h"
 
 namespace tovrin::cli {
@@ -159,7 +161,12 @@ void TraceCode(CliContext& context, const std::optional<std::string>& storeOptio
 }
 
 void ShowHistory(CliContext& context, const std::optional<std::string>& storeOption,
-                 const store::HistoryQuery& query, bool json) {
+                 store::HistoryQuery query, bool json) {
+    if (query.since) {
+        auto since = store::ParseQueryTime(*query.since);
+        if (!since) return context.Fail(kExitUsage, "--since: " + since.error().message);
+        query.since = std::move(*since);
+    }
     auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadOnly);
     if (!opened) return;
     auto operations = opened->Operations(query);
@@ -205,6 +212,15 @@ void AddStoreOption(CLI::App& command, std::optional<std::string>& store) {
     command.add_option("--store", store,
                        "The production store: an SQLite file (PATH or sqlite:PATH) or a postgresql:// URI "
                        "(default: TOVRIN_STORE, else production.db in the state folder; see `paths`)");
+}
+
+CLI::Validator StationNameCheck() {
+    return CLI::Validator(
+        [](std::string& name) {
+            Status named = store::CheckStationName(name);
+            return named ? std::string() : named.error().message;
+        },
+        "NAME");
 }
 
 bool StoreNamed(const std::optional<std::string>& option) {
@@ -275,7 +291,8 @@ void AddStoreCommands(CLI::App& app, CliContext& context) {
     CLI::App* import = serials->add_subcommand("import", "Take an old JSON serial ledger's blocks, once");
     import->add_option("FILE", options->file, "The ledger")->required();
     import->add_option("--series", options->series, "Into this series (default: default)");
-    import->add_option("--station", options->station, "Record this station (default: this host's name)");
+    import->add_option("--station", options->station, "Record this station (default: this host's name)")
+        ->check(StationNameCheck());
     for (CLI::App* sub : {close, check, import}) AddStoreOption(*sub, options->store);
 
     CLI::App* trace =
@@ -286,7 +303,10 @@ void AddStoreCommands(CLI::App& app, CliContext& context) {
     AddStoreOption(*trace, options->store);
 
     CLI::App* history = app.add_subcommand("history", "Operations newest first, and each station's yield");
-    history->add_option("--since", options->since, "From this time on (ISO 8601 UTC, 2026-12-13T08:00:00Z)");
+    history->add_option(
+        "--since", options->since,
+        "From this time on: 2026-12-13T08:00:00Z, 2026-12-13T16:00:00+08:00 or a date 2026-12-13");
+    // A filter, not a name to store: stations recorded before the rule keep theirs.
     history->add_option("--station", options->stationFilter, "Only this station");
     history->add_option("--limit", options->limit, "At most this many operations (default 50)")
         ->check(CLI::Range(std::size_t{1}, std::size_t{100000}));

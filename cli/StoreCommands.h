@@ -24,6 +24,9 @@ std::optional<production::store::ProductionStore> OpenChosenStore(
     CliContext& context, const std::optional<std::string>& option,
     production::store::ProductionStore::Access access, std::string_view failureNote = "");
 
+// Refuses, as a usage error, a --station name the store would refuse.
+CLI::Validator StationNameCheck();
+
 // True when --store or TOVRIN_STORE names a store.
 bool StoreNamed(const std::optional<std::string>& option);
 

@@ -38,31 +38,38 @@ private:
 
 }  // namespace
 
-Result<std::vector<StationSummary>> Stations(store::SqlDatabase& database, const std::string& since) {
-    // Every station that ever recorded, found by skipping through the
-    // station index rather than reading a million rows.
-    auto names = store::Names(
-        database.Query("WITH RECURSIVE s (station) AS (SELECT MIN(station) FROM operations UNION ALL"
-                       " SELECT (SELECT MIN(station) FROM operations WHERE station > s.station) FROM s"
-                       " WHERE s.station IS NOT NULL) SELECT station FROM s WHERE station IS NOT NULL"));
+Result<StationList> Stations(store::SqlDatabase& database, const std::string& since, std::size_t limit) {
+    limit = std::clamp<std::size_t>(limit, 1, kMaxStations);
+    // The first stations that ever recorded, found by skipping through the
+    // station index rather than reading a million rows; one more than asked
+    // for tells whether there are more.
+    auto names = store::Names(database.Query(
+        "WITH RECURSIVE s (station, n) AS (SELECT MIN(station), 1 FROM operations UNION ALL"
+        " SELECT (SELECT MIN(station) FROM operations WHERE station > s.station), s.n + 1 FROM s"
+        " WHERE s.station IS NOT NULL AND s.n <= $1) SELECT station FROM s WHERE station IS NOT NULL",
+        {static_cast<int64_t>(limit)}));
     if (!names) return names.error();
+    StationList list;
+    list.truncated = names->size() > limit;
+    if (list.truncated) names->resize(limit);
+    if (names->empty()) return list;
     std::map<std::string, StationSummary> byName;
     for (const std::string& name : *names) byName[name].station = name;
 
     // Grouped by outcome first: grouped by station first, SQLite would walk
     // the whole station index instead of the period's rows by time.
     auto counts = database.Query(
-        "SELECT station, outcome, COUNT(*) FROM operations WHERE recorded >= $1 GROUP BY outcome, station",
-        {since});
+        "SELECT station, outcome, COUNT(*) FROM operations WHERE recorded >= $1 AND station <= $2"
+        " GROUP BY outcome, station",
+        {since, names->back()});
     if (!counts) return counts.error();
     for (const SqlRow& row : *counts) {
         if (row.size() < 3) return Error{"a yield row of the wrong shape"};
-        StationSummary& summary = byName[Text(row, 0)];
-        summary.station = Text(row, 0);
-        (Text(row, 1) == "ok" ? summary.ok : summary.failed) += Integer(row, 2);
+        auto at = byName.find(Text(row, 0));
+        if (at == byName.end()) continue;
+        (Text(row, 1) == "ok" ? at->second.ok : at->second.failed) += Integer(row, 2);
     }
 
-    std::vector<StationSummary> stations;
     for (auto& [name, summary] : byName) {
         auto last = OperationsFrom(database.Query("SELECT " + std::string(kOperationColumns) +
                                                       " FROM operations WHERE station = $1 ORDER BY id DESC "
@@ -70,9 +77,9 @@ Result<std::vector<StationSummary>> Stations(store::SqlDatabase& database, const
                                                   {name}));
         if (!last) return last.error();
         if (!last->empty()) summary.last = std::move(last->front());
-        stations.push_back(std::move(summary));
+        list.stations.push_back(std::move(summary));
     }
-    return stations;
+    return list;
 }
 
 Result<std::vector<store::StoredOperation>> Operations(store::SqlDatabase& database,

@@ -15,11 +15,20 @@ namespace tovrin::production::lineview {
 // answer would only let one client fill the server's memory.
 inline constexpr std::size_t kMaxPageRows = 1000;
 
+// Nor a list of stations: a store may hold thousands of names.
+inline constexpr std::size_t kMaxStations = 1000;
+
 struct StationSummary {
     std::string station;
     int64_t ok = 0;  // since the period's start
     int64_t failed = 0;
     std::optional<store::StoredOperation> last;  // whenever it was
+};
+
+// The first stations by name; truncated when the store holds more.
+struct StationList {
+    std::vector<StationSummary> stations;
+    bool truncated = false;
 };
 
 struct OperationFilter {
@@ -56,7 +65,7 @@ struct HourlyYield {
 };
 
 // Read-only questions the line view asks, in one SQL text for both engines.
-Result<std::vector<StationSummary>> Stations(store::SqlDatabase& database, const std::string& since);
+Result<StationList> Stations(store::SqlDatabase& database, const std::string& since, std::size_t limit);
 Result<std::vector<store::StoredOperation>> Operations(store::SqlDatabase& database,
                                                        const OperationFilter& filter);
 Result<std::vector<SeriesSummary>> Series(store::SqlDatabase& database);

@@ -12,10 +12,12 @@
 #include <set>
 #include <thread>
 
+#include "production/lineview/GatedServer.h"
 #include "production/lineview/LineJson.h"
 #include "production/lineview/LineQueries.h"
 #include "production/lineview/PageFiles.h"
 #include "production/lineview/StorePool.h"
+#include "production/store/QueryTime.h"
 
 namespace tovrin::production::lineview {
 namespace {
@@ -28,12 +30,16 @@ constexpr std::string_view kApi = "/api/v1";
 // so questions always find a free one.
 constexpr std::size_t kThreads = 24;
 constexpr int kMaxStreams = 16;
-// A client that sends or reads nothing for this long is dropped.
-constexpr time_t kIoTimeoutSeconds = 5;
+// A client that reads nothing for this long is dropped.
+constexpr auto kIoTimeout = std::chrono::seconds(5);
 constexpr auto kEventPoll = std::chrono::milliseconds(400);
 constexpr auto kHeartbeat = std::chrono::seconds(15);
 constexpr std::size_t kMaxTextParameter = 256;
 constexpr std::size_t kMaxTokenFileBytes = 4096;
+// No answer is built larger than this: a store of long texts cannot make
+// one request hold the server's memory.
+constexpr std::size_t kMaxAnswerBytes = 8u << 20;
+constexpr std::size_t kDefaultStations = 200;
 constexpr int kMaxHours = 7 * 24;
 // Summing every block of a large store takes most of a second: all clients
 // share one answer, remade when it is older than this.
@@ -59,17 +65,6 @@ std::string FormatUtc(std::time_t at, const char* format) {
 
 std::string StartOfTodayUtc() {
     return FormatUtc(std::time(nullptr), "%Y-%m-%dT00:00:00Z");
-}
-
-// 2026-12-13 or 2026-12-13T08:00:00Z: the shapes the store's times compare with.
-bool IsUtcTime(std::string_view text) {
-    static constexpr std::string_view kDate = "dddd-dd-dd", kFull = "dddd-dd-ddTdd:dd:ddZ";
-    if (text.size() != kDate.size() && text.size() != kFull.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char shape = kFull[i], c = text[i];
-        if (shape == 'd' ? (c < '0' || c > '9') : c != shape) return false;
-    }
-    return true;
 }
 
 template <class T>
@@ -105,9 +100,10 @@ public:
     }
     std::optional<std::string> Time(const std::string& name) const {
         auto value = Text(name);
-        if (value && !IsUtcTime(*value))
-            throw BadRequest{name + ": a UTC time such as 2026-12-13T08:00:00Z or a date 2026-12-13"};
-        return value;
+        if (!value) return value;
+        auto time = store::ParseQueryTime(*value);
+        if (!time) throw BadRequest{name + ": " + time.error().message};
+        return *time;
     }
     template <class T>
     std::optional<T> Integer(const std::string& name, T least, T most) const {
@@ -131,9 +127,16 @@ private:
 };
 
 void SendJson(httplib::Response& response, const ordered_json& json, int status = 200) {
+    std::string text = JsonText(json);
+    if (text.size() > kMaxAnswerBytes) {
+        status = 503;
+        text =
+            JsonText({{"error", "the answer would be larger than " + std::to_string(kMaxAnswerBytes >> 20) +
+                                    " MiB: ask for fewer rows (limit)"}});
+    }
     response.status = status;
     response.set_header("Cache-Control", "no-store");
-    response.set_content(JsonText(json), "application/json; charset=utf-8");
+    response.set_content(text, "application/json; charset=utf-8");
 }
 
 void SendError(httplib::Response& response, int status, const std::string& message) {
@@ -254,12 +257,10 @@ Result<std::unique_ptr<LineServer>> LineServer::Create(ServeOptions options) {
 LineServer::LineServer(ServeOptions options)
     : options_(std::move(options)),
       pool_(std::make_unique<StorePool>(options_.store)),
-      server_(std::make_unique<httplib::Server>()) {
-    server_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-    server_->set_read_timeout(kIoTimeoutSeconds, 0);
-    server_->set_write_timeout(kIoTimeoutSeconds, 0);
-    server_->set_keep_alive_timeout(kIoTimeoutSeconds);
-    server_->set_keep_alive_max_count(100);
+      server_(std::make_unique<GatedServer>(GateLimits{.requestDeadline = options_.requestDeadline,
+                                                       .keepAliveIdle = kIoTimeout,
+                                                       .ioTimeout = kIoTimeout,
+                                                       .workers = kThreads})) {
     server_->set_payload_max_length(64 * 1024);
     // Small answers go out at once instead of waiting for the client's ACK.
     server_->set_tcp_nodelay(true);
@@ -293,7 +294,10 @@ void LineServer::Run() {
 
 void LineServer::Stop() {
     stopping_ = true;
-    if (server_) server_->stop();
+    if (server_) {
+        server_->stop();
+        server_->Shutdown();
+    }
 }
 
 void LineServer::Route() {
@@ -338,14 +342,17 @@ void LineServer::Route() {
     const std::string api_(kApi);
 
     s.Get(api_ + "/stations", api([this](const httplib::Request& request, httplib::Response& response) {
-              Parameters parameters(request, {"since"});
+              Parameters parameters(request, {"since", "limit"});
               const std::string since = parameters.Time("since").value_or(StartOfTodayUtc());
-              auto stations = pool_->Ask<std::vector<StationSummary>>(
-                  [&](ProductionStore& store) { return Stations(store.Database(), since); });
+              const std::size_t limit =
+                  parameters.Integer<std::size_t>("limit", 1, kMaxStations).value_or(kDefaultStations);
+              auto stations = pool_->Ask<StationList>(
+                  [&](ProductionStore& store) { return Stations(store.Database(), since, limit); });
               if (!stations) return SendError(response, 503, stations.error().message);
               ordered_json list = ordered_json::array();
-              for (const auto& station : *stations) list.push_back(StationJson(station));
-              SendJson(response, {{"since", since}, {"stations", list}});
+              for (const auto& station : stations->stations) list.push_back(StationJson(station));
+              // Stations by name: a truncated list holds the first `limit` of them.
+              SendJson(response, {{"since", since}, {"stations", list}, {"truncated", stations->truncated}});
           }));
 
     s.Get(api_ + "/operations", api([this](const httplib::Request& request, httplib::Response& response) {
@@ -429,14 +436,18 @@ void LineServer::Route() {
               // A browser that reconnects says where it was.
               if (auto last = Number<int64_t>(request.get_header_value("Last-Event-ID")); last && *last >= 0)
                   after = *last;
-              if (!after) {
-                  auto newest = pool_->Ask<int64_t>([](ProductionStore& store) -> Result<int64_t> {
+              auto newestId = [this] {
+                  return pool_->Ask<int64_t>([](ProductionStore& store) -> Result<int64_t> {
                       auto rows = store.Database().Query("SELECT MAX(id) FROM operations");
                       if (!rows) return rows.error();
                       return rows->empty() || rows->front().empty()
                                  ? 0
                                  : store::AsInteger(rows->front()[0]).value_or(0);
                   });
+              };
+              const uint64_t generation = pool_->Generation();
+              if (!after) {
+                  auto newest = newestId();
                   if (!newest) return SendError(response, 503, newest.error().message);
                   after = *newest;
               }
@@ -446,14 +457,15 @@ void LineServer::Route() {
               }
               struct Stream {
                   int64_t cursor;
+                  uint64_t generation;
                   bool greeted = false;
                   std::chrono::steady_clock::time_point lastWrite = std::chrono::steady_clock::now();
               };
-              auto stream = std::make_shared<Stream>(Stream{*after});
+              auto stream = std::make_shared<Stream>(Stream{*after, generation});
               response.set_header("X-Accel-Buffering", "no");
               response.set_chunked_content_provider(
                   "text/event-stream",
-                  [this, stream](std::size_t, httplib::DataSink& sink) {
+                  [this, stream, newestId](std::size_t, httplib::DataSink& sink) {
                       auto send = [&](const std::string& text) {
                           stream->lastWrite = std::chrono::steady_clock::now();
                           return sink.write(text.data(), text.size());
@@ -464,7 +476,8 @@ void LineServer::Route() {
                       }
                       for (auto waited = std::chrono::milliseconds(0); waited < kEventPoll;
                            waited += std::chrono::milliseconds(50)) {
-                          if (stopping_) return false;
+                          // A client that left frees its slot now, not at the next heartbeat.
+                          if (stopping_ || !sink.is_writable()) return false;
                           std::this_thread::sleep_for(std::chrono::milliseconds(50));
                       }
                       OperationFilter filter;
@@ -476,6 +489,15 @@ void LineServer::Route() {
                           // The store is away: say so, and try again on the next round.
                           return send("event: unavailable\ndata: " +
                                       JsonText({{"error", operations.error().message}}) + "\n\n");
+                      }
+                      if (const uint64_t now = pool_->Generation(); now != stream->generation) {
+                          // Another store file: its ids are not the old one's, so
+                          // go on from its newest and tell the client to start afresh.
+                          auto newest = newestId();
+                          if (!newest) return true;
+                          stream->generation = now;
+                          stream->cursor = *newest;
+                          return send("event: replaced\ndata: {}\n\n");
                       }
                       for (const auto& operation : *operations) {
                           stream->cursor = operation.id;

@@ -10,12 +10,9 @@
 #include "platform/system/Result.h"
 #include "production/store/StoreLocation.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace tovrin::production::lineview {
 
+class GatedServer;
 class StorePool;
 
 inline constexpr std::string_view kDefaultHost = "127.0.0.1";
@@ -27,6 +24,8 @@ struct ServeOptions {
     int port = kDefaultPort;  // 0: any free port (tests)
     // Required for any address but loopback; then every request carries it.
     std::optional<std::string> token;
+    // The longest a client may take to send a request, however it trickles in.
+    std::chrono::milliseconds requestDeadline{std::chrono::seconds(10)};
 };
 
 // True for 127.0.0.0/8, ::1 and localhost: listening there reaches no one
@@ -62,7 +61,7 @@ private:
     ServeOptions options_;
     int port_ = 0;
     std::unique_ptr<StorePool> pool_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<GatedServer> server_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> streams_{0};
     std::mutex seriesMutex_;

@@ -8,6 +8,7 @@
 #include "production/SerialBlocks.h"
 #include "production/store/PostgresDatabase.h"
 #include "production/store/SqliteDatabase.h"
+#include "production/store/StationName.h"
 #include "production/store/StoredRows.h"
 
 namespace tovrin::production::store {
@@ -220,6 +221,7 @@ Result<std::vector<StoredBlock>> ProductionStore::DrawBlocks(const DrawRequest& 
     SqlDatabase& db = *database_;
     const std::string& name = db.Display();
     if (Status named = CheckSeriesName(request.series); !named) return named.error();
+    if (Status named = CheckStationName(request.station); !named) return named.error();
     if (request.count == 0) return Error{"a serial block needs at least one rolling code"};
     if (request.step == 0) return Error{"a rolling-code step of 0 gives every chip the same code"};
     if (request.burners.empty()) return std::vector<StoredBlock>{};
@@ -365,6 +367,7 @@ Status ProductionStore::CloseBlock(int64_t blockId, uint32_t used, std::string_v
 
 Result<int64_t> ProductionStore::RecordOperation(const AuditRecord& r, std::string_view station,
                                                  std::optional<int64_t> blockId) {
+    if (Status named = CheckStationName(station); !named) return named.error();
     const std::optional<uint32_t> rollingStart =
         r.rollingCode ? std::optional<uint32_t>(r.rollingCode->start) : std::nullopt;
     const std::optional<uint32_t> rollingStep =
@@ -523,6 +526,7 @@ Status ProductionStore::ForEachOperation(const std::function<void(const StoredOp
 Result<std::size_t> ProductionStore::ImportLedger(std::string_view ledgerText, std::string_view series,
                                                   std::string_view station) {
     if (Status named = CheckSeriesName(series); !named) return named.error();
+    if (Status named = CheckStationName(station); !named) return named.error();
     auto ledger = ParseLedger(ledgerText, series);
     if (!ledger) return ledger.error();
     const std::vector<StoredBlock>* blocks = &ledger->blocks;

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ctime>
 #include <sstream>
 
 #include "production/SourceDigest.h"
@@ -16,6 +17,18 @@ namespace {
 using nlohmann::json;
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+// Now moved by `seconds`, as a wall clock `offsetHours` east of UTC reads it.
+std::string ZonedTime(int64_t seconds, int offsetHours) {
+    const std::time_t at = std::time(nullptr) + seconds + offsetHours * 3600;
+    std::tm shifted{};
+    gmtime_r(&at, &shifted);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &shifted);
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "%c%02d:00", offsetHours < 0 ? '-' : '+', std::abs(offsetHours));
+    return text + std::string(offset);
+}
 
 std::vector<json> LogLines(const std::filesystem::path& path) {
     const auto bytes = ReadAll(path);
@@ -201,6 +214,7 @@ TEST(ProductionLine, NothingIsSentWhenTheLogOrTheStoreRefuses) {
         {{"--store", (dir / "missing" / "line.db").string()},
          "unable to open database file; nothing was sent"},
         {{"--store", store, "--serial-block", "2", "--serial-series", "a b"}, "only letters"},
+        {{"--store", store, "--station", std::string(65, 's')}, "at most 64 characters"},
         {{"--store", store, "--serial-block", "0"}, "not in range 1 to 4294967295"},
         {{"--store", "postgresql:///nowhere?host=" + dir.path().string() + "&user=tovrin&password=s3cret"},
          "postgresql:///nowhere?host="},
@@ -289,6 +303,40 @@ TEST(ProductionLine, StrictRefusesToolchainFilesThatLoadWithWarnings) {
     ProcessResult quiet = RunCli(BuiltSamples(), {"image", "--strict", "--source", plain.string()});
     EXPECT_EQ(quiet.exitCode, 0) << quiet.standardError;
     EXPECT_THAT(quiet.standardOutput, ::testing::Not(HasSubstr("警告")));
+}
+
+// history --since takes the times the line view takes, offsets honoured,
+// and refuses the rest as a usage error naming the forms it takes.
+TEST(ProductionLine, HistoryReadsItsSinceStrictly) {
+    TempDirectory dir;
+    const std::string store = (dir / "line.db").string();
+    ProcessResult download =
+        RunCli(BuiltSamples(), {"--burner", "sim", "download", "--source",
+                                (BuiltSamples() / "demo.hex").string(), "--yes", "--store", store});
+    ASSERT_EQ(download.exitCode, 0) << download.standardError;
+    auto history = [&](const std::string& since) {
+        return RunCli(BuiltSamples(), {"history", "--store", store, "--json", "--since", since});
+    };
+    struct Case {
+        std::string since;
+        std::size_t operations;
+    };
+    for (const Case& c : std::vector<Case>{{ZonedTime(-3600, 0).substr(0, 19) + "Z", 1},
+                                           {ZonedTime(-3600, 8), 1},
+                                           {ZonedTime(-3600, -5), 1},
+                                           {ZonedTime(3600, 8), 0},
+                                           {ZonedTime(-86400, 0).substr(0, 10), 1}}) {
+        ProcessResult run = history(c.since);
+        ASSERT_EQ(run.exitCode, 0) << c.since << run.standardError;
+        EXPECT_EQ(json::parse(run.standardOutput)["operations"].size(), c.operations) << c.since;
+    }
+    for (const char* bad : {"garbage", "2026-13-45T99:99:99Z", "2026-12-13 14:13:20", "2026-02-30"}) {
+        ProcessResult run = history(bad);
+        EXPECT_EQ(run.exitCode, 2) << bad;
+        EXPECT_THAT(run.standardError, HasSubstr("--since: "));
+        EXPECT_THAT(run.standardError, HasSubstr("2026-12-13T16:00:00+08:00")) << "the forms it takes";
+        EXPECT_EQ(run.standardOutput, "") << bad;
+    }
 }
 
 }  // namespace

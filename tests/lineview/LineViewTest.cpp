@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 #include <thread>
 
 #include "production/lineview/LineQueries.h"
+#include "production/store/QueryTime.h"
+#include "production/store/StationName.h"
 #include "tests/lineview/LineFill.h"
 #include "tests/postgres/PostgresTestServer.h"
 #include "tests/support/TempDirectory.h"
@@ -40,6 +43,52 @@ void PrintTo(Engine engine, std::ostream* out) {
 
 constexpr const char* kMarkupStation = "<img src=x onerror=alert(1)>";
 constexpr const char* kToken = "line-view-token-0123456789";
+
+// A plain TCP connection to the server on loopback; -1 when refused.
+int ConnectTo(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SendText(int fd, std::string_view text) {
+    return send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
+// Reads until `until` shows up or `wait` passes; what was read.
+std::string ReadUntil(int fd, std::string_view until, std::chrono::milliseconds wait) {
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (got.find(until) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+        char bytes[4096];
+        const ssize_t n = recv(fd, bytes, sizeof bytes, 0);
+        if (n <= 0) break;
+        got.append(bytes, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+// An event stream opened by hand: its socket and the status it was answered with.
+std::pair<int, int> OpenEventStream(int port) {
+    const int fd = ConnectTo(port);
+    if (fd < 0) return {-1, 0};
+    SendText(fd, "GET /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const std::string head = ReadUntil(fd, "\r\n", std::chrono::seconds(5));
+    int status = 0;
+    if (head.rfind("HTTP/1.1 ", 0) == 0) status = std::atoi(head.c_str() + 9);
+    return {fd, status};
+}
 
 // A running server on a store of three stations' gangs, on the engine under test.
 class LineViewTest : public ::testing::TestWithParam<Engine> {
@@ -377,6 +426,102 @@ TEST_P(LineViewTest, AStalledClientIsDroppedWhileOthersAreAnswered) {
     close(stalled);
 }
 
+TEST_P(LineViewTest, TheStationsAnswerIsCappedAndSaysSo) {
+    for (const char* station : {"station-c", "station-d", "station-e"})
+        Record({station, UtcSecondsAgo(0), {true}});
+    StartServer();
+    auto [status, all] = Get("/api/v1/stations");
+    ASSERT_EQ(status, 200) << all;
+    EXPECT_EQ(all["stations"].size(), 6u);
+    EXPECT_EQ(all["truncated"], false);
+    auto [cappedStatus, capped] = Get("/api/v1/stations?limit=2");
+    ASSERT_EQ(cappedStatus, 200) << capped;
+    ASSERT_EQ(capped["stations"].size(), 2u);
+    EXPECT_EQ(capped["truncated"], true);
+    // The first by name, each with its counts.
+    EXPECT_EQ(capped["stations"][0]["station"], kMarkupStation);
+    EXPECT_EQ(capped["stations"][1]["station"], "station-a");
+    EXPECT_EQ(capped["stations"][1]["ok"], 3);
+    EXPECT_EQ(capped["stations"][1]["failed"], 1);
+    EXPECT_EQ(Get("/api/v1/stations?limit=6").second["truncated"], false);
+    for (const char* bad : {"limit=0", "limit=1001", "limit=many"}) {
+        auto [badStatus, body] = Get(std::string("/api/v1/stations?") + bad);
+        EXPECT_EQ(badStatus, 400) << bad;
+        EXPECT_NE(body.value("error", std::string()).find("limit"), std::string::npos) << body;
+    }
+}
+
+TEST_P(LineViewTest, TheStoreRefusesAStationNameLongerThanTheRule) {
+    const std::string longest(store::kMaxStationNameLength, 's');
+    std::string chinese;
+    for (std::size_t i = 0; i < store::kMaxStationNameLength; ++i) chinese += "站";
+    for (const std::string& fits : {longest, chinese}) {
+        Status recorded = RecordGang(*writer_, {fits, UtcSecondsAgo(0), {true}});
+        EXPECT_TRUE(recorded) << recorded.error().message;
+    }
+    for (const std::string& tooLong : {longest + "s", chinese + "站"}) {
+        Status refused = RecordGang(*writer_, {tooLong, UtcSecondsAgo(0), {true}});
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.error().message.find("at most 64 characters"), std::string::npos)
+            << refused.error().message;
+        // A refused draw or record leaves nothing behind.
+        auto rows =
+            writer_->Database().Query("SELECT COUNT(*) FROM operations WHERE station = $1", {tooLong});
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(store::AsInteger(rows->front()[0]).value_or(-1), 0);
+    }
+}
+
+TEST_P(LineViewTest, TimesAreReadStrictlyAndTheirOffsetsHonoured) {
+    StartServer();
+    // An hour ago, written in three zones: each finds the same seven operations.
+    auto zoned = [](int64_t offsetHours, const std::string& offset) {
+        std::string text = UtcSecondsAgo(3600 - offsetHours * 3600);
+        return text.substr(0, text.size() - 1) + offset;
+    };
+    for (const std::string& since : {UtcSecondsAgo(3600), zoned(8, "+08:00"), zoned(-5, "-05:00")}) {
+        auto [status, body] = Get("/api/v1/operations?since=" + httplib::detail::encode_query_param(since));
+        ASSERT_EQ(status, 200) << since << body;
+        EXPECT_EQ(body["operations"].size(), 7u) << since;
+    }
+    for (const char* bad : {"2026-13-45T99:99:99Z", "2026-02-29", "2026-12-13%2014:13:20",
+                            "2026-12-13T08:00:00%2B0800", "2026-12-13T08:00:00.5Z", "garbage"}) {
+        auto [status, body] = Get(std::string("/api/v1/stations?since=") + bad);
+        EXPECT_EQ(status, 400) << bad;
+        const std::string error = body.value("error", std::string());
+        EXPECT_EQ(error.find("since: "), 0u) << error;
+        EXPECT_NE(error.find(store::kQueryTimeForms), std::string::npos) << error;
+    }
+}
+
+TEST_P(LineViewTest, AnEventStreamSlotIsFreedAsSoonAsItsClientLeaves) {
+    StartServer();
+    std::vector<int> streams;
+    for (;;) {
+        auto [fd, status] = OpenEventStream(server_->Port());
+        ASSERT_GE(fd, 0);
+        if (status != 200) {
+            EXPECT_EQ(status, 503);
+            close(fd);
+            break;
+        }
+        streams.push_back(fd);
+        ASSERT_LE(streams.size(), 64u) << "the server never refused an event stream";
+    }
+    for (int fd : streams) close(fd);
+    // Within a second, not at the next heartbeat.
+    const auto left = std::chrono::steady_clock::now();
+    int status = 0;
+    while (status != 200 && std::chrono::steady_clock::now() - left < std::chrono::seconds(3)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto [fd, answered] = OpenEventStream(server_->Port());
+        status = answered;
+        if (fd >= 0) close(fd);
+    }
+    EXPECT_EQ(status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - left, std::chrono::milliseconds(1500));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, LineViewTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const auto& info) {
                              return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
@@ -453,11 +598,176 @@ TEST(LineViewRestartTest, AnSqliteStoreMovedAwayAndBackIsServedAgain) {
     serving.join();
 }
 
+// A store file replaced under the server's feet is the new one at once; a
+// deleted one is unavailable until a file has its name again.
+TEST(LineViewRestartTest, AnSqliteStoreReplacedOrDeletedIsNoticed) {
+    TempDirectory folder;
+    const auto path = folder / "A.db", other = folder / "C.db";
+    for (const auto& [file, station] : {std::pair{path, "station-a"}, std::pair{other, "station-c"}}) {
+        auto writer = ProductionStore::Open(*store::ParseStoreLocation(file.string()));
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(RecordGang(*writer, {station, UtcSecondsAgo(0), {true}}));
+        // Whole in its file, as a store copied or moved in one piece is.
+        ASSERT_TRUE(writer->Database().Query("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    auto created =
+        LineServer::Create({*store::ParseStoreLocation(path.string()), "127.0.0.1", 0, std::nullopt});
+    ASSERT_TRUE(created) << created.error().message;
+    auto& line = **created;
+    ASSERT_TRUE(line.Bind());
+    std::thread serving([&] { line.Run(); });
+    httplib::Client client("127.0.0.1", line.Port());
+    client.set_read_timeout(10, 0);
+    auto stationsNow = [&]() -> std::pair<int, std::string> {
+        auto result = client.Get("/api/v1/stations");
+        if (!result) return {0, ""};
+        return {result->status, result->body};
+    };
+    auto [before, beforeBody] = stationsNow();
+    EXPECT_EQ(before, 200);
+    EXPECT_NE(beforeBody.find("station-a"), std::string::npos);
+
+    auto [stream, streamStatus] = OpenEventStream(line.Port());
+    ASSERT_EQ(streamStatus, 200);
+    ReadUntil(stream, "retry:", std::chrono::seconds(2));
+
+    std::filesystem::rename(other, path);  // mv C.db A.db
+    auto [replaced, replacedBody] = stationsNow();
+    EXPECT_EQ(replaced, 200);
+    EXPECT_NE(replacedBody.find("station-c"), std::string::npos) << replacedBody;
+    EXPECT_EQ(replacedBody.find("station-a"), std::string::npos) << replacedBody;
+    // The open stream says so, then carries what the new file records.
+    const std::string told = ReadUntil(stream, "event: replaced", std::chrono::seconds(3));
+    EXPECT_NE(told.find("event: replaced"), std::string::npos) << told;
+    {
+        auto writer = ProductionStore::Open(*store::ParseStoreLocation(path.string()));
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(RecordGang(*writer, {"station-z", UtcSecondsAgo(0), {true}}));
+    }
+    const std::string carried = ReadUntil(stream, "station-z", std::chrono::seconds(3));
+    EXPECT_NE(carried.find("station-z"), std::string::npos) << carried;
+    close(stream);
+
+    std::filesystem::remove(path);
+    auto [gone, goneBody] = stationsNow();
+    EXPECT_EQ(gone, 503);
+    EXPECT_NE(goneBody.find("gone"), std::string::npos) << goneBody;
+    line.Stop();
+    serving.join();
+}
+
+// Slow and silent clients hold sockets, never the threads that answer:
+// one sending a header byte now and then is hung up at its deadline
+// however it keeps trickling, and an authenticated request is answered at once.
+TEST(LineViewSlowClientsTest, TricklingAndSilentConnectionsDelayNoOne) {
+    TempDirectory folder;
+    const auto location = *store::ParseStoreLocation((folder / "production.db").string());
+    {
+        auto writer = ProductionStore::Open(location);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(RecordGang(*writer, {"station-a", UtcSecondsAgo(0), {true}}));
+    }
+    constexpr auto kDeadline = std::chrono::seconds(2);
+    ServeOptions options{location, "127.0.0.1", 0, std::string(kToken)};
+    options.requestDeadline = kDeadline;
+    auto created = LineServer::Create(options);
+    ASSERT_TRUE(created) << created.error().message;
+    auto& line = **created;
+    ASSERT_TRUE(line.Bind());
+    std::thread serving([&] { line.Run(); });
+
+    constexpr int kTricklers = 40, kSilent = 300;
+    std::vector<int> tricklers, silent;
+    for (int i = 0; i < kTricklers; ++i) tricklers.push_back(ConnectTo(line.Port()));
+    for (int i = 0; i < kSilent; ++i) silent.push_back(ConnectTo(line.Port()));
+    const auto started = std::chrono::steady_clock::now();
+    std::atomic<bool> trickling{true};
+    std::thread trickle([&] {
+        const std::string head = "GET /api/v1/stations HTTP/1.1\r\nX-Slow: ";
+        for (std::size_t at = 0; trickling; ++at) {
+            for (int fd : tricklers) SendText(fd, std::string(1, at < head.size() ? head[at] : 'a'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+
+    httplib::Client client("127.0.0.1", line.Port());
+    client.set_read_timeout(5, 0);
+    for (int round = 0; round < 3; ++round) {
+        const auto asked = std::chrono::steady_clock::now();
+        auto answer = client.Get("/api/v1/stations", {{"Authorization", std::string("Bearer ") + kToken}});
+        ASSERT_TRUE(answer) << "round " << round;
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1)) << "round " << round;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+
+    // Every trickler hung up soon after its deadline, for all it kept sending.
+    int hungUp = 0;
+    for (int fd : tricklers) {
+        ReadUntil(fd, "never sent",
+                  kDeadline + std::chrono::seconds(3) -
+                      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            started));
+        char byte;
+        const ssize_t got = recv(fd, &byte, 1, MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno == ECONNRESET)) ++hungUp;
+    }
+    EXPECT_EQ(hungUp, kTricklers);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kDeadline + std::chrono::seconds(4));
+    trickling = false;
+    trickle.join();
+    for (int fd : tricklers) close(fd);
+    for (int fd : silent) close(fd);
+    line.Stop();
+    serving.join();
+}
 }  // namespace
 }  // namespace tovrin::production::lineview
 
 namespace tovrin::production::lineview {
 namespace {
+
+TEST(QueryTimeTest, OneParserForEveryTimeAQuestionTakes) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> read;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"2026-12-13", "2026-12-13"},
+             {"2024-02-29", "2024-02-29"},
+             {"2026-12-13T08:00:00Z", "2026-12-13T08:00:00Z"},
+             {"2026-12-13T16:00:00+08:00", "2026-12-13T08:00:00Z"},
+             {"2026-12-31T22:30:00-05:30", "2027-01-01T04:00:00Z"},
+             {"2026-01-01T03:00:00+05:00", "2025-12-31T22:00:00Z"},
+             {"2026-12-13T08:00:00-00:00", "2026-12-13T08:00:00Z"},
+             {"", std::nullopt},
+             {"garbage", std::nullopt},
+             {"today", std::nullopt},
+             {"2026-13-45T99:99:99Z", std::nullopt},
+             {"2026-02-29", std::nullopt},
+             {"2026-04-31", std::nullopt},
+             {"2026-12-13 14:13:20", std::nullopt},
+             {"2026-12-13T24:00:00Z", std::nullopt},
+             {"2026-12-13T08:00:60Z", std::nullopt},
+             {"2026-12-13T08:00:00", std::nullopt},
+             {"2026-12-13T08:00:00.5Z", std::nullopt},
+             {"2026-12-13T08:00:00+0800", std::nullopt},
+             {"2026-12-13T08:00:00+24:00", std::nullopt},
+             {"2026-12-13T08:00Z", std::nullopt},
+             {"2026-12-13Z", std::nullopt},
+             {"+2026-12-13", std::nullopt},
+             {"9999-12-31T23:00:00-05:00", std::nullopt},
+         }) {
+        auto read = store::ParseQueryTime(c.text);
+        EXPECT_EQ(read.ok(), c.read.has_value()) << c.text;
+        if (read && c.read) {
+            EXPECT_EQ(*read, *c.read) << c.text;
+        }
+        if (!read) {
+            EXPECT_NE(read.error().message.find(store::kQueryTimeForms), std::string::npos) << c.text;
+        }
+    }
+}
 
 TEST(ServeOptionsTest, ListenAddressesAreReadOrRefusedWithTheReason) {
     struct Case {

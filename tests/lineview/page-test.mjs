@@ -2,6 +2,7 @@
 // driven by puppeteer-core, against a store on SQLite and one on PostgreSQL.
 // Exits 77 (skipped) when the browser or the npm packages are missing.
 import { spawn, spawnSync } from "node:child_process";
+import { get } from "node:http";
 import { existsSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 
@@ -182,10 +183,47 @@ async function checkRefusals(store) {
   }
 }
 
+// A page that loads while every event-stream slot is taken goes live once
+// slots free up, and the slots free up as soon as their clients leave.
+async function checkStreamRecovery(store) {
+  const { child, url } = await serve(store);
+  const streams = [];
+  const page = await browser.newPage();
+  try {
+    // Hold every slot: the server refuses the next stream with 503.
+    for (;;) {
+      const response = await new Promise((resolve, reject) =>
+        get(url + "api/v1/events", resolve).on("error", reject));
+      if (response.statusCode !== 200) {
+        response.resume();
+        break;
+      }
+      streams.push(response);
+      if (streams.length > 64) throw new Error("the server never refused an event stream");
+    }
+    await page.goto(url, { waitUntil: "load" });
+    await page.waitForSelector("body[data-ready=true]", { timeout: 10000 });
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const before = await page.$eval("#live", (live) => live.textContent);
+    check(before !== "live", "with every stream slot taken the page is not live (" + before + ")");
+    const left = Date.now();
+    for (const stream of streams) stream.destroy();
+    const live = await page.waitForFunction(() => document.getElementById("live").textContent === "live",
+      { timeout: 10000, polling: 100 }).then(() => true, () => false);
+    check(live, "once the " + streams.length + " other streams left, the page went live again (" +
+      (Date.now() - left) + " ms)");
+  } finally {
+    for (const stream of streams) stream.destroy();
+    await page.close();
+    child.kill("SIGTERM");
+  }
+}
+
 try {
   const sqlite = join(args.work, "line.db");
   await checkStore("sqlite", sqlite, args.screenshot);
   await checkRefusals(sqlite);
+  await checkStreamRecovery(sqlite);
   const postgres = spawnSync(args.fill, ["fresh-postgres", "lineview_page"], { encoding: "utf8" });
   if (postgres.status === 0) {
     await checkStore("postgresql", postgres.stdout.trim(), null);

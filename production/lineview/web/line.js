@@ -44,6 +44,7 @@ async function loadStations() {
     return tile;
   }));
   if (body.stations.length === 0) tiles.replaceChildren(el("p", null, "No station has recorded an operation yet."));
+  if (body.truncated) tiles.append(el("p", null, "Only the first " + body.stations.length + " stations by name are shown."));
 }
 
 // Recent operations, newest on top.
@@ -84,12 +85,30 @@ function addOperation(op) {
   refreshSoon();
 }
 
+// The browser retries a dropped stream by itself, but gives up for good on
+// a refusal (every stream slot taken, the server restarting): then the page
+// tries again itself, waiting longer each time, up to half a minute.
+const firstRetry = 1000;
+const longestRetry = 30000;
+let retryDelay = firstRetry;
 function listen() {
   const events = new EventSource(api + "/events" + (newestId !== null ? "?after=" + newestId : ""));
-  events.addEventListener("open", () => setLive(true, "live"));
+  events.addEventListener("open", () => {
+    retryDelay = firstRetry;
+    setLive(true, "live");
+  });
   events.addEventListener("operation", (event) => addOperation(JSON.parse(event.data)));
   events.addEventListener("unavailable", () => setLive(false, "store unavailable"));
-  events.addEventListener("error", () => setLive(false, "reconnecting"));
+  // Another store file took the old one's place: nothing shown still holds.
+  events.addEventListener("replaced", () => location.reload());
+  events.addEventListener("error", () => {
+    setLive(false, "reconnecting");
+    if (events.readyState !== EventSource.CLOSED) return;
+    events.close();
+    const delay = retryDelay * (0.75 + Math.random() / 2);
+    retryDelay = Math.min(retryDelay * 2, longestRetry);
+    setTimeout(listen, delay);
+  });
 }
 
 // Each series as a bar of what became of its drawn codes.

@@ -1,0 +1,307 @@
+#include "production/lineview/GatedServer.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tovrin::production::lineview {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs each accepted connection's task on the accepting thread: the task
+// only hands the socket to the gate, so accepting never waits for a worker.
+class AtOnce final : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> task) override { task(); }
+    void shutdown() override {}
+};
+
+int Milliseconds(Clock::duration duration) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+    return static_cast<int>(std::clamp<int64_t>(ms, 0, 60 * 60 * 1000));
+}
+
+bool HeadComplete(const std::string& bytes) {
+    return bytes.find("\r\n\r\n") != std::string::npos || bytes.find("\n\n") != std::string::npos;
+}
+
+// A last word to a client that is being dropped, if its socket takes it now.
+void SayAndClose(int fd, std::string_view answer) {
+    if (!answer.empty()) send(fd, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    shutdown(fd, SHUT_WR);
+    // Unread bytes would turn the close into a reset that loses the answer;
+    // a client that keeps flooding gets the reset after a bounded read.
+    char sink[4096];
+    for (int i = 0; i < 16 && recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+    }
+    close(fd);
+}
+
+constexpr std::string_view kTimedOut =
+    "HTTP/1.1 408 Request Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+constexpr std::string_view kTooLarge =
+    "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+constexpr std::string_view kBusy =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nRetry-After: 1\r\nConnection: close\r\n\r\n";
+
+// The socket as httplib reads and writes it: first the bytes the gate
+// gathered, then the socket, with every read bounded by the request's deadline.
+class GatheredStream final : public httplib::Stream {
+public:
+    GatheredStream(int fd, std::string bytes, Clock::time_point deadline, Clock::duration ioTimeout)
+        : fd_(fd), bytes_(std::move(bytes)), deadline_(deadline), ioTimeout_(ioTimeout) {}
+
+    bool is_readable() const override { return offset_ < bytes_.size() || Wait(POLLIN, ReadBudget()); }
+    // False as soon as the client hung up: a long answer (the event stream)
+    // stops at once instead of at its next failed write.
+    bool is_writable() const override { return !PeerGone() && Wait(POLLOUT, ioTimeout_); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (offset_ < bytes_.size()) {
+            const std::size_t n = std::min(size, bytes_.size() - offset_);
+            std::memcpy(ptr, bytes_.data() + offset_, n);
+            offset_ += n;
+            return static_cast<ssize_t>(n);
+        }
+        if (!Wait(POLLIN, ReadBudget())) {
+            expired_ = Clock::now() >= deadline_;
+            return -1;
+        }
+        return recv(fd_, ptr, size, MSG_DONTWAIT);
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!Wait(POLLOUT, ioTimeout_)) return -1;
+        return send(fd_, ptr, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            Describe(address, ip, port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            Describe(address, ip, port);
+    }
+    socket_t socket() const override { return fd_; }
+
+    bool Expired() const { return expired_; }
+    // What the client sent beyond this request: the next one's start.
+    std::string Rest() const { return bytes_.substr(offset_); }
+
+private:
+    Clock::duration ReadBudget() const {
+        return std::min<Clock::duration>(ioTimeout_, deadline_ - Clock::now());
+    }
+    bool Wait(short events, Clock::duration timeout) const {
+        pollfd p{fd_, events, 0};
+        return poll(&p, 1, Milliseconds(timeout)) > 0 && (p.revents & events) != 0;
+    }
+    bool PeerGone() const {
+        pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+        return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }
+    static void Describe(const sockaddr_storage& address, std::string& ip, int& port) {
+        char text[INET6_ADDRSTRLEN] = {};
+        if (address.ss_family == AF_INET) {
+            const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+            inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+            port = ntohs(v4.sin_port);
+        } else if (address.ss_family == AF_INET6) {
+            const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+            inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+            port = ntohs(v6.sin6_port);
+        }
+        ip = text;
+    }
+
+    int fd_;
+    std::string bytes_;
+    std::size_t offset_ = 0;
+    Clock::time_point deadline_;
+    Clock::duration ioTimeout_;
+    bool expired_ = false;
+};
+
+}  // namespace
+
+GatedServer::GatedServer(GateLimits limits) : limits_(limits) {
+    new_task_queue = [] { return new AtOnce; };
+    epoll_ = epoll_create1(EPOLL_CLOEXEC);
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = wake_;
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
+    gatherer_ = std::thread([this] { Gather(); });
+    for (std::size_t i = 0; i < limits_.workers; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+GatedServer::~GatedServer() {
+    Shutdown();
+    close(epoll_);
+    close(wake_);
+}
+
+void GatedServer::Shutdown() {
+    if (stopping_.exchange(true)) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t woken = ::write(wake_, &one, sizeof one);
+    queued_.notify_all();
+    if (gatherer_.joinable()) gatherer_.join();
+    for (std::thread& worker : workers_) worker.join();
+    std::lock_guard lock(gateMutex_);
+    for (auto& [fd, waiting] : waiting_) close(fd);
+    waiting_.clear();
+    for (Ready& ready : ready_) close(ready.fd);
+    ready_.clear();
+}
+
+bool GatedServer::process_and_close_socket(socket_t sock) {
+    Admit(sock, {}, 0);
+    return true;
+}
+
+void GatedServer::Admit(int fd, std::string bytes, std::size_t served) {
+    if (stopping_) {
+        close(fd);
+        return;
+    }
+    const auto now = Clock::now();
+    Waiting waiting;
+    waiting.bytes = std::move(bytes);
+    waiting.served = served;
+    waiting.begun = served == 0 || !waiting.bytes.empty();
+    // A new connection has its deadline from now; a kept-alive one may idle
+    // a while first, and its deadline starts with its next request's first byte.
+    waiting.requestDeadline = now + limits_.requestDeadline;
+    waiting.deadline = waiting.begun ? waiting.requestDeadline : now + limits_.keepAliveIdle;
+    if (HeadComplete(waiting.bytes)) {
+        Dispatch(fd, waiting);
+        return;
+    }
+    std::lock_guard lock(gateMutex_);
+    if (waiting_.size() >= limits_.maxWaiting) {
+        // The one that has waited longest goes: a flood of idle connections
+        // then delays no fresh client, which sends its request at once.
+        auto oldest = std::min_element(waiting_.begin(), waiting_.end(), [](const auto& a, const auto& b) {
+            return a.second.arrival < b.second.arrival;
+        });
+        epoll_ctl(epoll_, EPOLL_CTL_DEL, oldest->first, nullptr);
+        SayAndClose(oldest->first, kBusy);
+        waiting_.erase(oldest);
+    }
+    waiting.arrival = ++arrivals_;
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP;
+    event.data.fd = fd;
+    if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
+        close(fd);
+        return;
+    }
+    waiting_.emplace(fd, std::move(waiting));
+}
+
+void GatedServer::Gather() {
+    constexpr int kMaxEvents = 64;
+    epoll_event events[kMaxEvents];
+    while (!stopping_) {
+        const int count = epoll_wait(epoll_, events, kMaxEvents, 100);
+        std::lock_guard lock(gateMutex_);
+        for (int i = 0; i < count; ++i) {
+            const int fd = events[i].data.fd;
+            auto at = waiting_.find(fd);
+            if (fd == wake_ || at == waiting_.end()) continue;
+            Waiting& waiting = at->second;
+            char chunk[4096];
+            const ssize_t got = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+            if (got <= 0) {
+                Drop(fd);
+                continue;
+            }
+            if (!waiting.begun) {
+                waiting.begun = true;
+                waiting.requestDeadline = Clock::now() + limits_.requestDeadline;
+                waiting.deadline = waiting.requestDeadline;
+            }
+            waiting.bytes.append(chunk, static_cast<std::size_t>(got));
+            if (HeadComplete(waiting.bytes)) {
+                epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+                Waiting whole = std::move(waiting);
+                waiting_.erase(at);
+                Dispatch(fd, whole);
+            } else if (waiting.bytes.size() > limits_.maxHeadBytes) {
+                epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+                SayAndClose(fd, kTooLarge);
+                waiting_.erase(at);
+            }
+        }
+        const auto now = Clock::now();
+        for (auto at = waiting_.begin(); at != waiting_.end();) {
+            if (at->second.deadline > now) {
+                ++at;
+                continue;
+            }
+            epoll_ctl(epoll_, EPOLL_CTL_DEL, at->first, nullptr);
+            SayAndClose(at->first, at->second.bytes.empty() ? std::string_view{} : kTimedOut);
+            at = waiting_.erase(at);
+        }
+    }
+}
+
+void GatedServer::Drop(int fd) {
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+    close(fd);
+    waiting_.erase(fd);
+}
+
+bool GatedServer::Dispatch(int fd, Waiting& waiting) {
+    {
+        std::lock_guard lock(queueMutex_);
+        if (!stopping_ && ready_.size() < limits_.maxQueued) {
+            ready_.push_back({fd, std::move(waiting.bytes), waiting.requestDeadline, waiting.served});
+            queued_.notify_one();
+            return true;
+        }
+    }
+    SayAndClose(fd, kBusy);
+    return false;
+}
+
+void GatedServer::Work() {
+    for (;;) {
+        Ready ready;
+        {
+            std::unique_lock lock(queueMutex_);
+            queued_.wait(lock, [this] { return stopping_ || !ready_.empty(); });
+            if (stopping_) return;
+            ready = std::move(ready_.front());
+            ready_.pop_front();
+        }
+        Serve(std::move(ready));
+    }
+}
+
+void GatedServer::Serve(Ready ready) {
+    GatheredStream stream(ready.fd, std::move(ready.bytes), ready.deadline, limits_.ioTimeout);
+    const bool last = ready.served + 1 >= limits_.maxRequestsPerConnection || stopping_;
+    bool closed = false;
+    const bool answered = process_request(stream, last, closed, nullptr);
+    if (!answered || closed || last || stream.Expired() || stopping_) {
+        SayAndClose(ready.fd, {});
+        return;
+    }
+    Admit(ready.fd, stream.Rest(), ready.served + 1);
+}
+
+}  // namespace tovrin::production::lineview
