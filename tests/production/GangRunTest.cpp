@@ -187,9 +187,11 @@ TEST_F(GangRunTest, RecordsTheStoreLostAreNamedOnTheConsoleAndInTheLog) {
     EXPECT_EQ(notice["operation"], "store-failure");
     EXPECT_EQ(notice["store"], "counting");
     ASSERT_EQ(notice["unrecorded"].size(), 2u);
-    EXPECT_EQ(notice["unrecorded"][1]["burner"], "sim:b");
-    EXPECT_EQ(notice["unrecorded"][1]["blockId"], 2);
-    EXPECT_EQ(notice["unrecorded"][1]["serialBlock"]["start"], "0000010A");
+    // Members end in any order.
+    const auto& lostB = notice["unrecorded"][notice["unrecorded"][0]["burner"] == "sim:b" ? 0 : 1];
+    EXPECT_EQ(lostB["burner"], "sim:b");
+    EXPECT_EQ(lostB["blockId"], 2);
+    EXPECT_EQ(lostB["serialBlock"]["start"], "0000010A");
 
     // A later gang's flush does not name them again.
     records.Flush();
