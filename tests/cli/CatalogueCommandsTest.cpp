@@ -57,6 +57,37 @@ TEST(CliChips, SaysOnStandardErrorWhichFilesItSkipped) {
     EXPECT_THAT(run.standardError, HasSubstr("TOOLONGNAME.dev"));
 }
 
+// A definition file named in GBK is listed in UTF-8, and the name as listed
+// is the one that chooses it.
+TEST(CliChips, AGbkNamedChipIsChosenByTheNameTheListShows) {
+    TempDirectory dir;
+    const std::string gbkName =
+        "\xB2\xE2\xCA\xD4"
+        "A";  // 测试A
+    dir.Write("Device/" + gbkName + ".dev", kPlainDefinition);
+    dir.Write("Device/SHORT.dev", kPlainDefinition);
+    ProcessResult listed = RunCli(dir.path(), {"chips", "--json"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.standardError;
+    std::vector<std::string> names;
+    for (const auto& chip : json::parse(listed.standardOutput)["chips"]) names.push_back(chip["name"]);
+    ASSERT_THAT(names, ::testing::Contains("测试A"));
+    const std::vector<std::vector<std::string>> commands = {
+        {"options", "--chip", "测试A"},
+        {"image", "--chip", "测试A", "--json"},
+        {"select", "测试A"},
+    };
+    for (const auto& command : commands) {
+        ProcessResult run = RunCli(dir.path(), command);
+        EXPECT_EQ(run.exitCode, 0) << command.front() << ": " << run.standardError;
+    }
+    ProcessResult image = RunCli(dir.path(), {"image", "--json"});
+    ASSERT_EQ(image.exitCode, 0) << image.standardError;
+    EXPECT_EQ(json::parse(image.standardOutput)["chip"], "测试A");
+    ProcessResult unknown = RunCli(dir.path(), {"select", "测试B"});
+    EXPECT_NE(unknown.exitCode, 0);
+    EXPECT_THAT(unknown.standardError, HasSubstr("no chip named \"测试B\""));
+}
+
 TEST(CliChips, NamesOnStandardErrorTheFilesItCannotRead) {
     TempDirectory dir;
     dir.Write("Device/SHORT.dev", kPlainDefinition);
