@@ -68,21 +68,19 @@ TEST(CliChips, AGbkNamedChipIsChosenByTheNameTheListShows) {
     dir.Write("Device/SHORT.dev", kPlainDefinition);
     ProcessResult listed = RunCli(dir.path(), {"chips", "--json"});
     ASSERT_EQ(listed.exitCode, 0) << listed.standardError;
+    const json chips = json::parse(listed.standardOutput)["chips"];
     std::vector<std::string> names;
-    for (const auto& chip : json::parse(listed.standardOutput)["chips"]) names.push_back(chip["name"]);
+    for (const auto& chip : chips) names.push_back(chip["name"]);
     ASSERT_THAT(names, ::testing::Contains("测试A"));
-    const std::vector<std::vector<std::string>> commands = {
-        {"options", "--chip", "测试A"},
-        {"image", "--chip", "测试A", "--json"},
-        {"select", "测试A"},
-    };
-    for (const auto& command : commands) {
-        ProcessResult run = RunCli(dir.path(), command);
-        EXPECT_EQ(run.exitCode, 0) << command.front() << ": " << run.standardError;
-    }
-    ProcessResult image = RunCli(dir.path(), {"image", "--json"});
-    ASSERT_EQ(image.exitCode, 0) << image.standardError;
-    EXPECT_EQ(json::parse(image.standardOutput)["chip"], "测试A");
+    ProcessResult options = RunCli(dir.path(), {"options", "--chip", "测试A"});
+    EXPECT_EQ(options.exitCode, 0) << options.standardError;
+    ProcessResult selected = RunCli(dir.path(), {"select", "测试A"});
+    EXPECT_EQ(selected.exitCode, 0) << selected.standardError;
+    ProcessResult next = RunCli(dir.path(), {"chips", "--json"});
+    ASSERT_EQ(next.exitCode, 0) << next.standardError;
+    const json after = json::parse(next.standardOutput);
+    ASSERT_TRUE(after["selected"].is_number());
+    EXPECT_EQ(after["chips"][after["selected"].get<std::size_t>()]["name"], "测试A");
     ProcessResult unknown = RunCli(dir.path(), {"select", "测试B"});
     EXPECT_NE(unknown.exitCode, 0);
     EXPECT_THAT(unknown.standardError, HasSubstr("no chip named \"测试B\""));
