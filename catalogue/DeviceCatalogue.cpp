@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "catalogue/AsciiText.h"
+#include "platform/text/GbkText.h"
 
 namespace tovrin::catalogue {
 
@@ -19,6 +20,14 @@ const ChipDefinition* DeviceCatalogue::Find(std::string_view name) const {
 ChipDefinition DeviceCatalogue::DefinitionOrEmpty(std::string_view name) const {
     const ChipDefinition* definition = Find(name);
     return definition ? *definition : ChipDefinition{};
+}
+
+std::optional<std::size_t> DeviceCatalogue::PositionOfShownName(std::string_view name) const {
+    for (std::size_t position = 0; position < entries_.size(); ++position)
+        if (entries_[position].name == name) return position;
+    for (std::size_t position = 0; position < entries_.size(); ++position)
+        if (text::FileNameToUtf8(entries_[position].name) == name) return position;
+    return std::nullopt;
 }
 
 std::optional<std::size_t> DeviceCatalogue::FindByPrefix(std::string_view prefix) const {

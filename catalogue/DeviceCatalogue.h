@@ -36,6 +36,10 @@ public:
     // A copy of the definition, or an empty one when the name has none.
     ChipDefinition DefinitionOrEmpty(std::string_view name) const;
 
+    // The entry a user names as the chip list shows it: by its bytes, or by
+    // the UTF-8 the list shows for a name in GBK. Case-sensitive.
+    std::optional<std::size_t> PositionOfShownName(std::string_view name) const;
+
     // The combo box's CB_FINDSTRING from start index 0: the first entry whose
     // name begins with prefix (letters compared without regard to case),
     // searching from the second entry to the last, then the first.

@@ -42,12 +42,9 @@ WorkbenchSession::WorkbenchSession(CliContext& context)
 }
 
 bool WorkbenchSession::ChangeChip(const std::string& name) {
-    const auto& entries = load_.catalogue.Entries();
-    for (std::size_t position = 0; position < entries.size(); ++position) {
-        if (entries[position].name == name) {
-            workbench_->ChangeChip(position);
-            return true;
-        }
+    if (const auto position = load_.catalogue.PositionOfShownName(name)) {
+        workbench_->ChangeChip(*position);
+        return true;
     }
     context_.Fail(kExitUsage, UnknownChipMessage(context_, name));
     return false;

@@ -9,11 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <utility>
 
 namespace tovrin::production {
@@ -128,11 +130,16 @@ std::string UserName() {
 Result<AuditLog> AuditLog::Open(const std::filesystem::path& path) {
     // Non-blocking, so that a FIFO with no reader is refused at once instead
     // of holding the command before anything is sent.
-    UniqueFd fd(
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+    // Not through a symbolic link either, as the store: records would land
+    // in whatever file the link was pointed at.
+    UniqueFd fd(::open(path.c_str(),
+                       O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666));
     if (!fd) {
         if (errno == ENXIO)
             return Error{"cannot open the log " + path.string() + ": it is a FIFO with no reader"};
+        if (errno == ELOOP)
+            return Error{"cannot open the log " + path.string() +
+                         ": it is a symbolic link; name the file it points to"};
         return Error{"cannot open the log " + path.string() + ": " + std::strerror(errno)};
     }
     struct stat status {};
@@ -151,11 +158,19 @@ Status AuditLog::Append(const AuditRecord& record) const {
 Status AuditLog::AppendLine(const std::string& line) const {
     // The lock keeps other writers out between the end we note and the end
     // of our line, so a line cut short can be taken back whole.
-    int locked;
-    do {
-        locked = ::flock(fd_.get(), LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) return Error{"cannot lock the log " + path_.string() + ": " + std::strerror(errno)};
+    // Another station holds it only for one line; one that holds it longer
+    // is stuck, and must not stop this one without a word.
+    const auto giveUp = std::chrono::steady_clock::now() + kAuditLockWait;
+    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return Error{"cannot lock the log " + path_.string() + ": " + std::strerror(errno)};
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return Error{
+                "cannot lock the log " + path_.string() + ": another process has held it for " +
+                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kAuditLockWait).count()) +
+                " s; the record was not written"};
+        std::this_thread::sleep_for(kAuditLockRetry);
+    }
     struct stat status {};
     const bool sized = ::fstat(fd_.get(), &status) == 0;
     std::size_t done = 0;

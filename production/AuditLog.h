@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -75,6 +76,11 @@ std::string UtcTimestamp();
 // This host's name and the user running us, for the record.
 std::string HostName();
 std::string UserName();
+
+// How long an append waits for another process's lock on the log, and how
+// often it tries again meanwhile.
+inline constexpr std::chrono::milliseconds kAuditLockWait{3000};
+inline constexpr std::chrono::milliseconds kAuditLockRetry{20};
 
 // An append-only JSON Lines file. Each record goes out as a single write on
 // an O_APPEND descriptor, so processes sharing the log never tear a line.

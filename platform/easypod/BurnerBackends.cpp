@@ -1,7 +1,8 @@
 #include "platform/easypod/BurnerBackends.h"
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "platform/text/TerminalText.h"
 
 namespace tovrin::easypod {
 
@@ -37,18 +38,7 @@ Status CheckDistinct(const std::vector<BurnerTarget>& targets) {
 }  // namespace
 
 std::string EscapedDeviceText(std::string_view text) {
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            shown += escape;
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
+    return text::EscapedControls(text);
 }
 
 std::string SelectorForms(const BurnerBackendTable& table) {

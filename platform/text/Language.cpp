@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/text/TerminalText.h"
+
 namespace tovrin::text {
 
 std::optional<Language> ParseLanguage(std::string_view name) {
@@ -29,7 +31,7 @@ LanguageChoice ChooseLanguage(std::string_view localeName, std::optional<std::st
         if (const std::optional<Language> named = ParseLanguage(*variable))
             choice.language = *named;
         else
-            choice.warning = std::string(kLanguageVariable) + "=" + std::string(*variable) +
+            choice.warning = std::string(kLanguageVariable) + "=" + EscapedControls(*variable) +
                              " names no language this program has (zh, en); the locale's is used";
     }
     if (option) {
@@ -37,7 +39,7 @@ LanguageChoice ChooseLanguage(std::string_view localeName, std::optional<std::st
             choice.language = *named;
         else
             choice.warning =
-                "--language " + std::string(*option) + " names no language this program has (zh, en)";
+                "--language " + EscapedControls(*option) + " names no language this program has (zh, en)";
     }
     return choice;
 }

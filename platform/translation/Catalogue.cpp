@@ -1,6 +1,7 @@
 #include "platform/translation/Catalogue.h"
 
 #include <dlfcn.h>
+#include <openssl/evp.h>
 
 #include <QString>
 #include <QTranslator>
@@ -9,23 +10,47 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/system/FileIo.h"
 #include "platform/text/UserText.h"
+#include "platform/translation/CatalogueDigest.h"
 
 namespace tovrin::translation {
 namespace {
 
+// Far above the catalogue's size; a larger file is no catalogue of ours.
+constexpr std::size_t kMaxCatalogueBytes = 16 * 1024 * 1024;
+
 // The catalogue in use; it lives until the process ends, as the texts it
-// gives may be read from any thread until then.
-std::unique_ptr<QTranslator>& Loaded() {
-    static std::unique_ptr<QTranslator> loaded;
+// gives may be read from any thread until then. The translator reads its
+// texts from the bytes, so it goes first.
+struct LoadedCatalogue {
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<QTranslator> translator;
+};
+std::unique_ptr<LoadedCatalogue>& Loaded() {
+    static std::unique_ptr<LoadedCatalogue> loaded;
     return loaded;
 }
 
+std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += kDigits[digest[i] >> 4];
+        text += kDigits[digest[i] & 0x0F];
+    }
+    return text;
+}
+
 std::string TranslateWithLoaded(const char* context, const char* source) {
-    const std::unique_ptr<QTranslator>& loaded = Loaded();
+    const std::unique_ptr<LoadedCatalogue>& loaded = Loaded();
     if (!loaded) return {};
-    return loaded->translate(context, source).toStdString();
+    return loaded->translator->translate(context, source).toStdString();
 }
 
 }  // namespace
@@ -59,12 +84,23 @@ bool UseLanguage(text::Language language, std::ostream& warnings,
         const std::filesystem::path file = directory / kEnglishCatalogue;
         std::error_code error;
         if (!std::filesystem::is_regular_file(file, error)) continue;
-        auto translator = std::make_unique<QTranslator>();
-        if (!translator->load(QString::fromStdString(file.string())) || translator->isEmpty()) {
+        // Qt trusts a catalogue's inner offsets: a damaged file can make it
+        // read far outside the file. Only the bytes this build made are read,
+        // and from memory, so the file cannot change between check and load.
+        const auto damaged = [&] {
             warnings << "warning: " << file.string() << " is damaged; the texts stay in Chinese\n";
             return false;
-        }
-        Loaded() = std::move(translator);
+        };
+        auto catalogue = std::make_unique<LoadedCatalogue>();
+        auto read = ReadFileBytes(file, kMaxCatalogueBytes);
+        if (!read || Sha256Hex(*read) != kEnglishCatalogueSha256) return damaged();
+        catalogue->bytes = std::move(*read);
+        catalogue->translator = std::make_unique<QTranslator>();
+        if (!catalogue->translator->load(catalogue->bytes.data(),
+                                         static_cast<int>(catalogue->bytes.size())) ||
+            catalogue->translator->isEmpty())
+            return damaged();
+        Loaded() = std::move(catalogue);
         text::InstallTextTranslator(&TranslateWithLoaded);
         return true;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 
 #include "production/SerialBlocks.h"
 #include "production/store/PostgresDatabase.h"
@@ -111,6 +112,39 @@ private:
     bool committed_ = false;
 };
 
+// The schema version a store holds, nothing for an empty database, or why
+// the database is someone else's. Reads only, so it can run on a read-only
+// connection.
+Result<std::optional<int>> StoredVersion(SqlDatabase& db) {
+    const std::string& name = db.Display();
+    auto tables = db.TableNames();
+    if (!tables) return tables.error();
+    const bool ours = std::find(tables->begin(), tables->end(), "tovrin_store") != tables->end();
+    if (!ours) {
+        if (!tables->empty())
+            return Error{name + ": not a Tovrin production store (it holds other tables, such as \"" +
+                         AsUtf8(tables->front()) + "\")"};
+        return std::optional<int>{};
+    }
+    auto rows = db.Query("SELECT name, value FROM tovrin_store");
+    if (!rows) return rows.error();
+    std::optional<std::string> application, version;
+    for (const SqlRow& row : *rows) {
+        if (Text(row, 0) == "application") application = Text(row, 1);
+        if (Text(row, 0) == "schema_version") version = Text(row, 1);
+    }
+    if (application != kApplication || !version)
+        return Error{name + ": not a Tovrin production store (its tovrin_store table names no version)"};
+    int number = 0;
+    if (std::from_chars(version->data(), version->data() + version->size(), number).ec != std::errc{} ||
+        number < 1)
+        return Error{name + ": schema version \"" + AsUtf8(*version) + "\" is not one Tovrin writes"};
+    if (number > kSchemaVersion)
+        return Error{name + ": written by a newer Tovrin (schema version " + std::to_string(number) +
+                     "; this one knows up to " + std::to_string(kSchemaVersion) + "); nothing was changed"};
+    return std::optional<int>{number};
+}
+
 }  // namespace
 
 Status CheckSeriesName(std::string_view name) {
@@ -130,6 +164,17 @@ Status CheckSeriesName(std::string_view name) {
 
 Result<ProductionStore> ProductionStore::Open(const StoreLocation& location, Access access) {
     const bool readOnly = access == Access::ReadOnly;
+    if (location.engine == StoreLocation::Engine::Sqlite && !readOnly) {
+        // A writer switches the file to WAL as it opens, which rewrites its
+        // header and leaves files beside it: whose file it is is settled
+        // first, on a connection that cannot change it.
+        std::error_code error;
+        if (std::filesystem::exists(location.target, error)) {
+            auto reader = OpenSqliteDatabase(location.target, location.display, true);
+            if (!reader) return reader.error();
+            if (auto seen = StoredVersion(**reader); !seen) return seen.error();
+        }
+    }
     auto database = location.engine == StoreLocation::Engine::Postgres
                         ? OpenPostgresDatabase(location.target, location.display, readOnly)
                         : OpenSqliteDatabase(location.target, location.display, readOnly);
@@ -150,36 +195,7 @@ Status ProductionStore::PrepareSchema(Access access) {
     const std::string& name = db.Display();
     // Read the version without a write lock first: the common case is a
     // store that is up to date, and a reader must not need write access.
-    const auto versionOf = [&]() -> Result<std::optional<int>> {
-        auto tables = db.TableNames();
-        if (!tables) return tables.error();
-        const bool ours = std::find(tables->begin(), tables->end(), "tovrin_store") != tables->end();
-        if (!ours) {
-            if (!tables->empty())
-                return Error{name + ": not a Tovrin production store (it holds other tables, such as \"" +
-                             AsUtf8(tables->front()) + "\")"};
-            return std::optional<int>{};
-        }
-        auto rows = db.Query("SELECT name, value FROM tovrin_store");
-        if (!rows) return rows.error();
-        std::optional<std::string> application, version;
-        for (const SqlRow& row : *rows) {
-            if (Text(row, 0) == "application") application = Text(row, 1);
-            if (Text(row, 0) == "schema_version") version = Text(row, 1);
-        }
-        if (application != kApplication || !version)
-            return Error{name + ": not a Tovrin production store (its tovrin_store table names no version)"};
-        int number = 0;
-        if (std::from_chars(version->data(), version->data() + version->size(), number).ec != std::errc{} ||
-            number < 1)
-            return Error{name + ": schema version \"" + AsUtf8(*version) + "\" is not one Tovrin writes"};
-        if (number > kSchemaVersion)
-            return Error{name + ": written by a newer Tovrin (schema version " + std::to_string(number) +
-                         "; this one knows up to " + std::to_string(kSchemaVersion) +
-                         "); nothing was changed"};
-        return std::optional<int>{number};
-    };
-
+    const auto versionOf = [&db] { return StoredVersion(db); };
     auto seen = versionOf();
     if (!seen) return seen.error();
     if (*seen == kSchemaVersion) return Status::Ok();

@@ -2,6 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -113,14 +120,30 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> prepared_;
 };
 
-}  // namespace
+// The URI form of a path, for the parameters only a URI can carry: every
+// byte but the plainest percent-encoded, so no '?' or '#' ends the path.
+std::string ImmutableUri(const std::string& path) {
+    std::string uri = path.starts_with('/') ? "file://" : "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '.' || c == '-' || c == '_') {
+            uri += c;
+        } else {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", byte);
+            uri += escape;
+        }
+    }
+    return uri + "?mode=ro&immutable=1";
+}
 
-Result<std::unique_ptr<SqlDatabase>> OpenSqliteDatabase(const std::string& path, const std::string& display,
-                                                        bool readOnly) {
+// A plain path is never taken as a URI: a store may be named "file:...".
+Result<sqlite3*> OpenHandle(const std::string& name, const std::string& display, bool readOnly,
+                            bool isUri = false) {
     sqlite3* handle = nullptr;
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
-    const int opened = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW | (isUri ? SQLITE_OPEN_URI : 0);
+    const int opened = sqlite3_open_v2(name.c_str(), &handle, flags, nullptr);
     if (opened != SQLITE_OK) {
         std::string reason = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(opened);
         sqlite3_close_v2(handle);
@@ -134,6 +157,54 @@ Result<std::unique_ptr<SqlDatabase>> OpenSqliteDatabase(const std::string& path,
     // The log's commits are already synced; SQLite checkpoints it as it grows,
     // and the next connection reads what it holds.
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return handle;
+}
+
+}  // namespace
+
+Status CheckSqliteStoreFile(const std::string& path, const std::string& display) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT) return Status::Ok();
+        return Error{display + ": " + std::strerror(errno)};
+    }
+    if (S_ISREG(status.st_mode)) return Status::Ok();
+    // Opening a FIFO would wait for a writer that never comes.
+    const char* kind = S_ISFIFO(status.st_mode)   ? "a FIFO"
+                       : S_ISLNK(status.st_mode)  ? "a symbolic link"
+                       : S_ISDIR(status.st_mode)  ? "a folder"
+                       : S_ISSOCK(status.st_mode) ? "a socket"
+                                                  : "a device";
+    return Error{display + ": " + kind + ", not a regular file; a store is an SQLite file"};
+}
+
+Result<std::unique_ptr<SqlDatabase>> OpenSqliteDatabase(const std::string& path, const std::string& display,
+                                                        bool readOnly) {
+    if (Status plain = CheckSqliteStoreFile(path, display); !plain) return plain.error();
+    auto opened = OpenHandle(path, display, readOnly);
+    if (!opened) return opened.error();
+    sqlite3* handle = *opened;
+    if (readOnly) {
+        // A reader sets up the WAL index beside the store; where it cannot
+        // write (a read-only mount, another user's folder) that fails, and
+        // the store can only be read as a file nobody changes. That is
+        // sound only while no write-ahead log holds records of its own.
+        const int probed =
+            sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        const int primary = probed & 0xFF;
+        if (probed != SQLITE_OK && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY)) {
+            std::error_code error;
+            const auto logBytes = std::filesystem::file_size(path + "-wal", error);
+            sqlite3_close_v2(handle);
+            if (!error && logBytes > 0)
+                return Error{display +
+                             ": its write-ahead log holds records that only a reader allowed to write "
+                             "beside the store can read"};
+            opened = OpenHandle(ImmutableUri(path), display, true, true);
+            if (!opened) return opened.error();
+            handle = *opened;
+        }
+    }
     auto database = std::make_unique<SqliteDatabase>(handle, display);
     // WAL lets readers (the line view, trace) go on while a station draws;
     // FULL makes a committed block survive a power cut.

@@ -14,8 +14,13 @@ inline constexpr int kSqliteBusyTimeoutMs = 15'000;
 // store: about twenty gangs' records.
 inline constexpr int kWalCheckpointPages = 128;
 
+// Anything but a regular file (or nothing, for a writer to create) is
+// refused before it is opened: a FIFO would hold the open forever.
+Status CheckSqliteStoreFile(const std::string& path, const std::string& display);
+
 // Opens (creating) an SQLite store in WAL mode. A file that is not an
 // SQLite database, or cannot be written, fails here with the engine's reason.
+// A reader that cannot write beside the store reads it as an unchanging file.
 Result<std::unique_ptr<SqlDatabase>> OpenSqliteDatabase(const std::string& path, const std::string& display,
                                                         bool readOnly);
 

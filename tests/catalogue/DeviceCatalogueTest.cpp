@@ -40,6 +40,30 @@ TEST(DeviceCatalogueTest, FindByPrefixSearchesFromTheSecondEntryThenTheFirst) {
     }
 }
 
+TEST(DeviceCatalogueTest, AChipIsFoundByItsBytesOrByTheUtf8TheListShows) {
+    const std::string gbk =
+        "\xB2\xE2\xCA\xD4"
+        "A";  // 测试A in GBK
+    const DeviceCatalogue catalogue = CatalogueOf({"Q3L88", gbk, "测试B"});
+    const struct {
+        const char* label;
+        std::string name;
+        std::optional<std::size_t> found;
+    } cases[] = {
+        {"a plain name", "Q3L88", 0},
+        {"a GBK name by its bytes", gbk, 1},
+        {"a GBK name as the list shows it", "测试A", 1},
+        {"a UTF-8 name", "测试B", 2},
+        {"names are case-sensitive", "q3l88", std::nullopt},
+        {"a prefix is no name", "测试", std::nullopt},
+        {"nothing", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(catalogue.PositionOfShownName(c.name), c.found);
+    }
+}
+
 TEST(DeviceCatalogueTest, NamesAreLookedUpExactlyAndALaterAddReplaces) {
     DeviceCatalogue catalogue;
     ChipDefinition first;

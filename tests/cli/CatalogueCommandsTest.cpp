@@ -57,6 +57,35 @@ TEST(CliChips, SaysOnStandardErrorWhichFilesItSkipped) {
     EXPECT_THAT(run.standardError, HasSubstr("TOOLONGNAME.dev"));
 }
 
+// A definition file named in GBK is listed in UTF-8, and the name as listed
+// is the one that chooses it.
+TEST(CliChips, AGbkNamedChipIsChosenByTheNameTheListShows) {
+    TempDirectory dir;
+    const std::string gbkName =
+        "\xB2\xE2\xCA\xD4"
+        "A";  // 测试A
+    dir.Write("Device/" + gbkName + ".dev", kPlainDefinition);
+    dir.Write("Device/SHORT.dev", kPlainDefinition);
+    ProcessResult listed = RunCli(dir.path(), {"chips", "--json"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.standardError;
+    const json chips = json::parse(listed.standardOutput)["chips"];
+    std::vector<std::string> names;
+    for (const auto& chip : chips) names.push_back(chip["name"]);
+    ASSERT_THAT(names, ::testing::Contains("测试A"));
+    ProcessResult options = RunCli(dir.path(), {"options", "--chip", "测试A"});
+    EXPECT_EQ(options.exitCode, 0) << options.standardError;
+    ProcessResult selected = RunCli(dir.path(), {"select", "测试A"});
+    EXPECT_EQ(selected.exitCode, 0) << selected.standardError;
+    ProcessResult next = RunCli(dir.path(), {"chips", "--json"});
+    ASSERT_EQ(next.exitCode, 0) << next.standardError;
+    const json after = json::parse(next.standardOutput);
+    ASSERT_TRUE(after["selected"].is_number());
+    EXPECT_EQ(after["chips"][after["selected"].get<std::size_t>()]["name"], "测试A");
+    ProcessResult unknown = RunCli(dir.path(), {"select", "测试B"});
+    EXPECT_NE(unknown.exitCode, 0);
+    EXPECT_THAT(unknown.standardError, HasSubstr("no chip named \"测试B\""));
+}
+
 TEST(CliChips, NamesOnStandardErrorTheFilesItCannotRead) {
     TempDirectory dir;
     dir.Write("Device/SHORT.dev", kPlainDefinition);

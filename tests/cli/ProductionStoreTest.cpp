@@ -1,5 +1,7 @@
 // The production store as a line engineer meets it: gang downloads that
 // draw serial blocks and record each burner, then the questions asked of it.
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -166,6 +168,79 @@ TEST(ProductionStoreLine, AStoreOfANewerTovrinIsRefusedBeforeAnythingIsSent) {
     EXPECT_THAT(run.standardError, HasSubstr("newer Tovrin"));
     EXPECT_THAT(run.standardError, HasSubstr("nothing was sent"));
     EXPECT_FALSE(std::filesystem::exists(requests));
+}
+
+// Every reader of the store works where it cannot write: a store copied to
+// a read-only mount without its write-ahead log and index. Root ignores
+// permission bits, so the folder is made read-only by a private bind mount.
+TEST(ProductionStoreLine, EveryReaderReadsAStoreOnAReadOnlyMount) {
+    TempDirectory dir;
+    const auto folder = dir / "ro";
+    const auto store = folder / "line.db";
+    std::filesystem::create_directories(folder);
+    {
+        auto opened =
+            production::store::ProductionStore::Open(*production::store::ParseStoreLocation(store.string()));
+        ASSERT_TRUE(opened) << opened.error().message;
+        ASSERT_TRUE(opened->DrawBlocks({"default", 0x1000, 10, 1, "line-1", {{"sim", std::nullopt}}}));
+        ASSERT_TRUE(opened->Database().Query("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(store.string() + suffix);
+
+    // The command runs in a mount namespace of its own; 77 when none can be made.
+    const std::string mountThenRun =
+        "mount --make-rprivate / && mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" "
+        "&& ! touch \"$1/probe\" 2>/dev/null || exit 77; shift; exec \"$@\"";
+    const auto onReadOnlyMount = [&](std::vector<std::string> arguments) {
+        std::vector<std::string> words = {"-m",
+                                          "sh",
+                                          "-c",
+                                          mountThenRun,
+                                          "sh",
+                                          folder.string(),
+                                          (BinaryDirectory() / "tovrin-cli").string(),
+                                          "--program-dir",
+                                          BuiltSamples().string()};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return RunProcess("/usr/bin/unshare", words);
+    };
+    const struct {
+        std::vector<std::string> arguments;
+        const char* says;
+    } readers[] = {
+        {{"serials", "--store", store.string()}, "line-1"},
+        {{"serials", "check", "--store", store.string()}, ""},
+        {{"history", "--store", store.string()}, ""},
+        {{"trace", "00001004", "--store", store.string()}, "line-1"},
+        {{"store", "export", "--store", store.string()}, ""},
+    };
+    for (const auto& reader : readers) {
+        ProcessResult run = onReadOnlyMount(reader.arguments);
+        if (run.exitCode == 77 || run.exitCode == -1)
+            GTEST_SKIP() << "NOT TESTED: no private read-only bind mount could be made (" << run.standardError
+                         << ")";
+        EXPECT_EQ(run.exitCode, 0) << reader.arguments.front() << ": " << run.standardError;
+        EXPECT_THAT(run.standardOutput, HasSubstr(reader.says)) << reader.arguments.front();
+    }
+    EXPECT_FALSE(std::filesystem::exists(store.string() + "-shm"));
+}
+
+// A FIFO named as the store held a reader's open until a writer came.
+TEST(ProductionStoreLine, AFifoNamedAsTheStoreIsRefusedAtOnce) {
+    TempDirectory dir;
+    const auto fifo = dir / "line.db";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {"serials", "check"}, {"history"}, {"serve", "--listen", "127.0.0.1:0"}}) {
+        // timeout(1) ends a command that waits, with 124.
+        std::vector<std::string> arguments = {"20", (BinaryDirectory() / "tovrin-cli").string(),
+                                              "--program-dir", BuiltSamples().string()};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        arguments.insert(arguments.end(), {"--store", fifo.string()});
+        const ProcessResult result = RunProcess("/usr/bin/timeout", arguments);
+        EXPECT_EQ(result.exitCode, 1) << command.front();
+        EXPECT_THAT(result.standardError, HasSubstr("a FIFO, not a regular file")) << command.front();
+    }
 }
 
 // Four stations, each a process driving its own two burners, share one

@@ -1,5 +1,7 @@
 #include "production/AuditLog.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,7 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <sstream>
 
 #include "production/SourceDigest.h"
@@ -120,6 +124,48 @@ TEST(AuditLog, LogsThatCannotTakeWholeLinesAreRefusedAtOnce) {
         ASSERT_FALSE(log) << c.path;
         EXPECT_THAT(log.error().message, ::testing::HasSubstr(c.says));
     }
+}
+
+// The store refuses a link; the log does too, and the file behind it stays
+// as it was.
+TEST(AuditLog, ALinkIsRefusedAndWhatItPointsToStaysUntouched) {
+    TempDirectory dir;
+    const auto target = dir.Write("elsewhere.txt", "keep me\n");
+    const auto link = dir / "log.jsonl";
+    std::filesystem::create_symlink(target, link);
+    auto log = AuditLog::Open(link);
+    ASSERT_FALSE(log);
+    EXPECT_THAT(log.error().message, ::testing::HasSubstr("symbolic link"));
+    EXPECT_THAT(log.error().message, ::testing::HasSubstr(link.string()));
+    const std::vector<uint8_t> kept = ReadAll(target);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me\n");
+}
+
+// A process that keeps the log locked stops a station only for a bounded
+// time, and the station says which log and why.
+TEST(AuditLog, ALockHeldElsewhereFailsTheAppendAfterABoundedWait) {
+    TempDirectory dir;
+    const auto path = dir / "log.jsonl";
+    auto log = AuditLog::Open(path);
+    ASSERT_TRUE(log) << log.error().message;
+    UniqueFd holder(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
+
+    auto appended = std::async(std::launch::async, [&] { return log->Append(SampleRecord()); });
+    if (appended.wait_for(kAuditLockWait + std::chrono::seconds(5)) != std::future_status::ready) {
+        ::flock(holder.get(), LOCK_UN);
+        FAIL() << "the append still waits for the lock";
+    }
+    const Status held = appended.get();
+    ASSERT_FALSE(held);
+    EXPECT_THAT(held.error().message, ::testing::HasSubstr(path.string()));
+    EXPECT_THAT(held.error().message, ::testing::HasSubstr("another process"));
+    EXPECT_TRUE(ReadAll(path).empty());
+
+    ::flock(holder.get(), LOCK_UN);
+    EXPECT_TRUE(log->Append(SampleRecord()));
+    EXPECT_EQ(Lines(path).size(), 1u);
 }
 
 // A disk that fills mid-line: the part written is taken back, and the next

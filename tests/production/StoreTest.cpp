@@ -1,6 +1,9 @@
 #include "production/store/ProductionStore.h"
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +12,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -554,6 +559,152 @@ TEST(SqliteStoreTest, FilesThatAreNotAWritableStoreAreRefusedWithTheirReason) {
         ProductionStore::Open(*ParseStoreLocation(db.string()), ProductionStore::Access::ReadOnly);
     ASSERT_TRUE(readOnly) << readOnly.error().message;
     EXPECT_FALSE(readOnly->DrawBlocks(DrawRequest{"default", 0, 1, 1, "s", {{"b", std::nullopt}}}));
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+    const std::vector<uint8_t> bytes = testing::ReadAll(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Runs `open` in a child and gives its exit status, or -1 when it had not
+// finished after ten seconds (it was killed).
+int InChild(const std::function<int()>& open) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(open());
+    for (int waited = 0; waited < 1000; ++waited) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        ::usleep(10'000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return -1;
+}
+
+// Another program's database (in its own rollback-journal mode) is refused
+// by a writer before anything is written: not even the switch to WAL.
+TEST(SqliteStoreTest, AForeignDatabaseIsRefusedUntouched) {
+    const struct {
+        const char* what;
+        std::vector<std::string> sql;
+        const char* says;
+    } cases[] = {
+        {"another program's tables", {"CREATE TABLE invoices (id INTEGER)"}, "not a Tovrin production store"},
+        {"a newer Tovrin's store",
+         {"CREATE TABLE tovrin_store (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
+          "INSERT INTO tovrin_store VALUES ('application', 'tovrin'), ('schema_version', '99')"},
+         "written by a newer Tovrin"},
+    };
+    for (const auto& c : cases) {
+        TempDirectory folder;
+        const auto path = folder / "theirs.db";
+        {
+            auto database = OpenSqliteDatabase(path.string(), "theirs", false);
+            ASSERT_TRUE(database);
+            ASSERT_TRUE((*database)->Query("PRAGMA journal_mode=DELETE"));
+            for (const std::string& statement : c.sql) ASSERT_TRUE((*database)->Execute(statement)) << c.what;
+        }
+        const auto sideFiles = [&] {
+            std::vector<std::string> found;
+            for (const char* suffix : {"-wal", "-shm", "-journal"})
+                if (std::filesystem::exists(path.string() + suffix)) found.push_back(suffix);
+            return found;
+        };
+        ASSERT_EQ(sideFiles(), std::vector<std::string>{}) << c.what;
+        const std::string before = FileBytes(path);
+
+        auto refused = ProductionStore::Open(*ParseStoreLocation(path.string()));
+        ASSERT_FALSE(refused) << c.what;
+        EXPECT_NE(refused.error().message.find(c.says), std::string::npos) << refused.error().message;
+        EXPECT_EQ(FileBytes(path), before) << c.what;
+        EXPECT_EQ(sideFiles(), std::vector<std::string>{}) << c.what;
+    }
+}
+
+// A FIFO would hold the open until a writer came; a link or a folder is no
+// store either. Readers and writers refuse each at once, naming what it is.
+TEST(SqliteStoreTest, AnythingButARegularFileIsRefusedBeforeItIsOpened) {
+    TempDirectory folder;
+    const auto fifo = folder / "store.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto real = folder / "real.db";
+    { ASSERT_TRUE(ProductionStore::Open(*ParseStoreLocation(real.string()))); }
+    const auto link = folder / "link.db";
+    std::filesystem::create_symlink(real, link);
+    const auto directory = folder / "store.d";
+    std::filesystem::create_directory(directory);
+    const struct {
+        std::filesystem::path path;
+        const char* says;
+    } cases[] = {{fifo, "a FIFO"}, {link, "a symbolic link"}, {directory, "a folder"}};
+    for (const auto& c : cases) {
+        for (auto access : {ProductionStore::Access::ReadOnly, ProductionStore::Access::ReadWrite}) {
+            // 1: refused with the reason, 2: refused with another, 3: opened.
+            const int outcome = InChild([&] {
+                auto opened = ProductionStore::Open(*ParseStoreLocation(c.path.string()), access);
+                if (opened) return 3;
+                const std::string& message = opened.error().message;
+                return message.find(c.says) != std::string::npos &&
+                               message.find("not a regular file") != std::string::npos
+                           ? 1
+                           : 2;
+            });
+            EXPECT_EQ(outcome, 1) << c.path
+                                  << (access == ProductionStore::Access::ReadOnly ? " read" : " write")
+                                  << " (-1: still waiting after ten seconds)";
+        }
+    }
+}
+
+// A store on a read-only mount (root ignores permission bits, a mount does
+// not): every reader opens it, whether or not the station left its
+// write-ahead log and index beside it.
+TEST(SqliteStoreTest, AReaderReadsAStoreItCannotWriteBeside) {
+    enum class Beside { Nothing, LogAndIndex, LogWithoutIndex };
+    const struct {
+        const char* what;
+        Beside beside;
+        bool reads;
+    } cases[] = {
+        {"the store alone", Beside::Nothing, true},
+        {"its log and index", Beside::LogAndIndex, true},
+        {"a log of its own without the index", Beside::LogWithoutIndex, false},
+    };
+    for (const auto& c : cases) {
+        TempDirectory folder;
+        const auto path = (folder / "ro" / "production.db");
+        std::filesystem::create_directories(path.parent_path());
+        const StoreLocation location = *ParseStoreLocation(path.string());
+        {
+            auto store = ProductionStore::Open(location);
+            ASSERT_TRUE(store) << store.error().message;
+            ASSERT_TRUE(store->DrawBlocks(DrawRequest{"default", 0, 5, 1, "s", {{"b", std::nullopt}}}));
+            if (c.beside == Beside::Nothing)
+                ASSERT_TRUE(store->Database().Query("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        ASSERT_TRUE(std::filesystem::exists(path.string() + "-wal"));
+        if (c.beside != Beside::LogAndIndex) std::filesystem::remove(path.string() + "-shm");
+        if (c.beside == Beside::Nothing) std::filesystem::remove(path.string() + "-wal");
+
+        // 0: read the block, 1: refused with the reason, 2: other failure,
+        // 77: no private read-only mount could be made.
+        const std::string folderText = path.parent_path().string();
+        const int outcome = InChild([&] {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(folderText.c_str(), folderText.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                ::mount(nullptr, folderText.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                return 77;
+            if (::access(folderText.c_str(), W_OK) == 0) return 77;
+            auto store = ProductionStore::Open(location, ProductionStore::Access::ReadOnly);
+            if (!store) return store.error().message.find("write-ahead log") != std::string::npos ? 1 : 2;
+            auto blocks = store->Blocks(std::nullopt);
+            return blocks && blocks->size() == 1 && blocks->front().count == 5 ? 0 : 2;
+        });
+        if (outcome == 77)
+            GTEST_SKIP() << "NOT TESTED: this process may not make a private read-only bind mount";
+        EXPECT_EQ(outcome, c.reads ? 0 : 1) << c.what;
+    }
 }
 
 TEST(PostgresStoreTest, AServerThatGoesAwayFailsTheDrawAndComesBack) {

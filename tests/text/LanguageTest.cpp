@@ -61,6 +61,25 @@ TEST(LanguageChoice, WarningNamesTheValue) {
     EXPECT_NE(ChooseLanguage("C", "klingon").warning.find("TOVRIN_LANGUAGE=klingon"), std::string::npos);
 }
 
+// The value comes from outside: no line break or escape of it reaches the
+// terminal the warning goes to.
+TEST(LanguageChoice, WarningShowsControlCharactersEscaped) {
+    const struct {
+        std::optional<std::string_view> variable;
+        std::optional<std::string_view> option;
+        std::string_view shown;
+    } cases[] = {
+        {"en\nwarning: forged", std::nullopt, "TOVRIN_LANGUAGE=en\\x0Awarning: forged"},
+        {"\x1B[2Jen", std::nullopt, "TOVRIN_LANGUAGE=\\x1B[2Jen"},
+        {std::nullopt, "zh\r\x07", "--language zh\\x0D\\x07"},
+    };
+    for (const auto& c : cases) {
+        const std::string warning = ChooseLanguage("C", c.variable, c.option).warning;
+        EXPECT_NE(warning.find(c.shown), std::string::npos) << warning;
+        for (const char byte : warning) EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << warning;
+    }
+}
+
 std::string Doubled(const char*, const char* source) {
     return std::string(source) + source;
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "platform/text/UserText.h"
@@ -80,6 +81,33 @@ TEST_F(CatalogueTest, DamagedCatalogueWarnsAndKeepsChinese) {
         EXPECT_NE(warnings.str().find("damaged"), std::string::npos) << d.name << ": " << warnings.str();
         EXPECT_EQ(text::UserText("下载"), "下载") << d.name;
     }
+}
+
+// Qt reads a catalogue's inner offsets as they stand, and some changed bytes
+// sent it outside the file: no changed catalogue is loaded at all.
+TEST_F(CatalogueTest, AChangedCatalogueIsNeverLoaded) {
+    const std::string good = ReadBytes(BuiltCatalogue());
+    ASSERT_GT(good.size(), 64u);
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 60; ++round) {
+        std::string bytes = good;
+        const int changes = 1 + round % 4;
+        for (int i = 0; i < changes; ++i) {
+            const std::size_t at = std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random);
+            bytes[at] =
+                static_cast<char>(bytes[at] ^ (1 + std::uniform_int_distribution<int>(0, 254)(random)));
+        }
+        WriteBytes(dir / kEnglishCatalogue, bytes);
+        warnings.str("");
+        EXPECT_FALSE(UseLanguage(Language::English, warnings, {dir.path()})) << "round " << round;
+        EXPECT_NE(warnings.str().find("damaged"), std::string::npos) << "round " << round;
+        EXPECT_EQ(text::UserText("下载"), "下载") << "round " << round;
+        EXPECT_EQ(text::UserText("not in the catalogue"), "not in the catalogue") << "round " << round;
+    }
+    // The build's own bytes, from the same place, are taken.
+    WriteBytes(dir / kEnglishCatalogue, good);
+    EXPECT_TRUE(UseLanguage(Language::English, warnings, {dir.path()}));
+    EXPECT_EQ(text::UserText("下载"), "Download");
 }
 
 TEST_F(CatalogueTest, FirstDirectoryHoldingTheCatalogueWins) {
