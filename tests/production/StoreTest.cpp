@@ -679,8 +679,9 @@ TEST(SqliteStoreTest, AReaderReadsAStoreItCannotWriteBeside) {
             auto store = ProductionStore::Open(location);
             ASSERT_TRUE(store) << store.error().message;
             ASSERT_TRUE(store->DrawBlocks(DrawRequest{"default", 0, 5, 1, "s", {{"b", std::nullopt}}}));
-            if (c.beside == Beside::Nothing)
+            if (c.beside == Beside::Nothing) {
                 ASSERT_TRUE(store->Database().Query("PRAGMA wal_checkpoint(TRUNCATE)"));
+            }
         }
         ASSERT_TRUE(std::filesystem::exists(path.string() + "-wal"));
         if (c.beside != Beside::LogAndIndex) std::filesystem::remove(path.string() + "-shm");
