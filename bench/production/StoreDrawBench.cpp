@@ -26,23 +26,30 @@ std::optional<std::string> PostgresUri() {
     return tovrin::bench::ScratchPostgresUri("store-bench");
 }
 
-void Draws(benchmark::State& state, bool postgres) {
-    std::string where;
+// The shared server's store, or an SQLite file of that name in the
+// scratch folder; nothing, with the benchmark skipped, when it cannot open.
+std::optional<store::ProductionStore> OpenStore(benchmark::State& state, bool postgres,
+                                                const std::string& sqliteName) {
+    std::string where = (Scratch() / sqliteName).string();
     if (postgres) {
         auto uri = PostgresUri();
         if (!uri) {
             state.SkipWithError("no PostgreSQL server could be started");
-            return;
+            return std::nullopt;
         }
         where = *uri;
-    } else {
-        where = (Scratch() / "draws.db").string();
     }
     auto opened = store::ProductionStore::Open(*store::ParseStoreLocation(where));
     if (!opened) {
         state.SkipWithError(opened.error().message.c_str());
-        return;
+        return std::nullopt;
     }
+    return std::move(*opened);
+}
+
+void Draws(benchmark::State& state, bool postgres) {
+    auto opened = OpenStore(state, postgres, "draws.db");
+    if (!opened) return;
     store::DrawRequest request;
     request.series = "bench-" + std::to_string(state.threads());
     request.count = 100;
@@ -78,24 +85,9 @@ void LedgerImport(benchmark::State& state, bool postgres) {
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::string where;
-        if (postgres) {
-            auto uri = PostgresUri();
-            if (!uri) {
-                state.SkipWithError("no PostgreSQL server could be started");
-                return;
-            }
-            where = *uri;
-        } else {
-            where = (Scratch() / ("import-" + std::to_string(blocks) + "-" + std::to_string(round) + ".db"))
-                        .string();
-        }
-        auto opened = store::ProductionStore::Open(*store::ParseStoreLocation(where));
-        if (!opened) {
-            state.SkipWithError(opened.error().message.c_str());
-            return;
-        }
         const std::string series = "import-" + std::to_string(blocks) + "-" + std::to_string(round++);
+        auto opened = OpenStore(state, postgres, series + ".db");
+        if (!opened) return;
         state.ResumeTiming();
         auto imported = opened->ImportLedger(ledger, series, "bench");
         if (!imported) {

@@ -283,19 +283,31 @@ TEST(ProductionStorePostgres, FourStationsDrawingAtOnceNeverOverlap) {
     for (const json& station : yields) EXPECT_EQ(station["ok"], 2);
 }
 
+// A private server, and two slow burners whose gang takes a few seconds,
+// so the server can be made to misbehave while they work.
+class PostgresSlowGang : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.Uri()) GTEST_SKIP() << server.Why();
+        for (const Daemon* d : {&a, &b}) ASSERT_TRUE(WaitForSocket(d->socket));
+    }
+    std::future<ProcessResult> StartGang() {
+        return std::async(std::launch::async, [this] {
+            return RunCli(BuiltSamples(),
+                          GangDownload(*server.Uri(), Burners({&a, &b}), {"--serial-block", "50"}));
+        });
+    }
+
+    PostgresTestServer server;
+    TempDirectory dir;
+    Daemon a{dir, "a", {"--id", "0000000A", "--latency-ms", "15"}};
+    Daemon b{dir, "b", {"--id", "0000000B", "--latency-ms", "15"}};
+};
+
 // The server goes away while burners are being programmed: the command
 // fails naming the store, and the blocks it drew are never handed out again.
-TEST(ProductionStorePostgres, AServerStoppedMidGangFailsHonestly) {
-    PostgresTestServer server;
-    if (!server.Uri()) GTEST_SKIP() << server.Why();
-    TempDirectory dir;
-    Daemon a(dir, "a", {"--id", "0000000A", "--latency-ms", "15"});
-    Daemon b(dir, "b", {"--id", "0000000B", "--latency-ms", "15"});
-    for (const Daemon* d : {&a, &b}) ASSERT_TRUE(WaitForSocket(d->socket));
-    auto gang = std::async(std::launch::async, [&] {
-        return RunCli(BuiltSamples(),
-                      GangDownload(*server.Uri(), Burners({&a, &b}), {"--serial-block", "50"}));
-    });
+TEST_F(PostgresSlowGang, AServerStoppedMidGangFailsHonestly) {
+    auto gang = StartGang();
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     ASSERT_TRUE(server.Stop());
     ProcessResult run = gang.get();
@@ -318,17 +330,8 @@ TEST(ProductionStorePostgres, AServerStoppedMidGangFailsHonestly) {
 
 // A restart while the burners work, over before the gang ends: the idle
 // connection is made again and the gang's records all arrive.
-TEST(ProductionStorePostgres, AServerRestartedMidGangLosesNoRecord) {
-    PostgresTestServer server;
-    if (!server.Uri()) GTEST_SKIP() << server.Why();
-    TempDirectory dir;
-    Daemon a(dir, "a", {"--id", "0000000A", "--latency-ms", "15"});
-    Daemon b(dir, "b", {"--id", "0000000B", "--latency-ms", "15"});
-    for (const Daemon* d : {&a, &b}) ASSERT_TRUE(WaitForSocket(d->socket));
-    auto gang = std::async(std::launch::async, [&] {
-        return RunCli(BuiltSamples(),
-                      GangDownload(*server.Uri(), Burners({&a, &b}), {"--serial-block", "50"}));
-    });
+TEST_F(PostgresSlowGang, AServerRestartedMidGangLosesNoRecord) {
+    auto gang = StartGang();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     ASSERT_TRUE(server.Stop());
     ASSERT_TRUE(server.Start());
