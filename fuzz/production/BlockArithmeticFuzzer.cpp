@@ -14,7 +14,7 @@ __extension__ typedef unsigned __int128 Wide;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint64_t numbers[3] = {};
-    std::memcpy(numbers, data, size < sizeof numbers ? size : sizeof numbers);
+    if (size > 0) std::memcpy(numbers, data, size < sizeof numbers ? size : sizeof numbers);
     const auto [start, count, step] = numbers;
     const auto last = tovrin::production::LastCodeOf(start, count, step);
     const bool fits = count > 0 && step > 0 &&

@@ -692,12 +692,15 @@ TEST(LineViewSlowClientsTest, TricklingAndSilentConnectionsDelayNoOne) {
 
     httplib::Client client("127.0.0.1", line.Port());
     client.set_read_timeout(5, 0);
+    // Each answer comes before any slow client's deadline has passed: none
+    // of them held a worker. (The first may wait while the silent
+    // connections still pass through accept, longer under a sanitizer.)
     for (int round = 0; round < 3; ++round) {
         const auto asked = std::chrono::steady_clock::now();
         auto answer = client.Get("/api/v1/stations", {{"Authorization", std::string("Bearer ") + kToken}});
         ASSERT_TRUE(answer) << "round " << round;
         EXPECT_EQ(answer->status, 200);
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1)) << "round " << round;
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, kDeadline) << "round " << round;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
 
