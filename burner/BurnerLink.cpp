@@ -181,9 +181,10 @@ DownloadOutcome BurnerLink::Download(const DownloadJob& job) {
     } else if (!OpenExchange(CMD_DOWNLOAD)) {
         outcome.outcome = ExchangeOutcome::NotConnected;
     } else {
+        // Only the download reads every waiting reply itself; the next
+        // exchange's SetBurnerFields turns this off again.
         record_.keepWaitingReports = true;
         outcome.outcome = RunDownload(job, outcome);
-        record_.keepWaitingReports = false;
         easypod::DisconnectPOD(&record_);
     }
     if (outcome.Succeeded()) {

@@ -259,22 +259,9 @@ Result<std::vector<StoredBlock>> ProductionStore::DrawBlocks(const DrawRequest& 
     if (locked->empty()) return Error{name + ": the serial series \"" + request.series + "\" vanished"};
     // A counter edited by hand, or a store restored from an old copy, must
     // not hand out codes a block already holds: start past every block.
-    // Only blocks within the widest span below the highest start can reach
-    // furthest, so the search stays short however many blocks there are.
-    auto highest = db.Query(
-        "SELECT MAX(start_code + code_count * step) FROM serial_blocks WHERE series = $1"
-        " AND start_code >= (SELECT MAX(start_code) FROM serial_blocks WHERE series = $1)"
-        " - (SELECT MAX(code_count * step) FROM serial_blocks)",
-        {request.series});
-    if (!highest) return highest.error();
-    // A block past the end can only have been written by hand or by an old
-    // build; its reach read back as anything but a whole number must not
-    // become 0, which would hand out its codes again.
-    const SqlValue reach = highest->empty() ? SqlValue{} : highest->front().at(0);
-    if (!std::holds_alternative<std::monostate>(reach) && !AsInteger(reach))
-        return Error{name + ": series \"" + request.series +
-                     "\" holds a block past the 32-bit end (see serials check); nothing was drawn"};
-    int64_t next = std::max(Integer(locked->front(), 0), AsInteger(reach).value_or(0));
+    auto reach = ReachOfSeries(request.series);
+    if (!reach) return reach.error();
+    int64_t next = std::max(Integer(locked->front(), 0), *reach);
 
     std::vector<StoredBlock> drawn;
     for (const BlockRequest& burner : request.burners) {
@@ -315,6 +302,25 @@ Result<std::vector<StoredBlock>> ProductionStore::DrawBlocks(const DrawRequest& 
         return moved.error();
     if (Status committed = scope.Commit(); !committed) return committed.error();
     return drawn;
+}
+
+Result<int64_t> ProductionStore::ReachOfSeries(const std::string& series) {
+    // Only blocks within the widest span below the highest start can reach
+    // furthest, so the search stays short however many blocks there are.
+    auto highest = database_->Query(
+        "SELECT MAX(start_code + code_count * step) FROM serial_blocks WHERE series = $1"
+        " AND start_code >= (SELECT MAX(start_code) FROM serial_blocks WHERE series = $1)"
+        " - (SELECT MAX(code_count * step) FROM serial_blocks)",
+        {series});
+    if (!highest) return highest.error();
+    // A block past the end can only have been written by hand or by an old
+    // build; its reach read back as anything but a whole number must not
+    // become 0, which would hand out its codes again.
+    const SqlValue reach = highest->empty() ? SqlValue{} : highest->front().at(0);
+    if (!std::holds_alternative<std::monostate>(reach) && !AsInteger(reach))
+        return Error{database_->Display() + ": series \"" + series +
+                     "\" holds a block past the 32-bit end (see serials check); nothing was drawn"};
+    return AsInteger(reach).value_or(0);
 }
 
 Status ProductionStore::SetState(int64_t blockId, std::string_view from, std::string_view to,

@@ -154,6 +154,8 @@ public:
 private:
     explicit ProductionStore(std::unique_ptr<SqlDatabase> database) : database_(std::move(database)) {}
     Status PrepareSchema(Access access);
+    // Past the furthest code any block of the series holds (0 for none).
+    Result<int64_t> ReachOfSeries(const std::string& series);
     struct Ledger {
         std::vector<StoredBlock> blocks;
         int64_t next = 0;  // where the series goes on

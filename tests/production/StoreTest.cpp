@@ -708,13 +708,36 @@ TEST(SqliteStoreTest, AReaderReadsAStoreItCannotWriteBeside) {
     }
 }
 
-TEST(PostgresStoreTest, AServerThatGoesAwayFailsTheDrawAndComesBack) {
+// A server of the test's own, to stop, restart or freeze, and a store on
+// it that has drawn its first block.
+class PostgresPrivateServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.Uri()) GTEST_SKIP() << server.Why();
+    }
+    // The URI's query may add settings, as a site's may.
+    std::optional<ProductionStore> OpenAndDraw(const std::string& settings = "") {
+        const std::string& uri = *server.Uri();
+        auto store = ProductionStore::Open(*ParseStoreLocation(
+            settings.empty() ? uri : uri + (uri.find('?') == std::string::npos ? "?" : "&") + settings));
+        if (!store) {
+            ADD_FAILURE() << store.error().message;
+            return std::nullopt;
+        }
+        if (auto drawn = store->DrawBlocks(request); !drawn) {
+            ADD_FAILURE() << drawn.error().message;
+            return std::nullopt;
+        }
+        return std::move(*store);
+    }
+
     testing::PostgresTestServer server;
-    if (!server.Uri()) GTEST_SKIP() << server.Why();
-    auto store = ProductionStore::Open(*ParseStoreLocation(*server.Uri()));
-    ASSERT_TRUE(store) << store.error().message;
     DrawRequest request{"default", 0, 10, 1, "s", {{"b", std::nullopt}}};
-    ASSERT_TRUE(store->DrawBlocks(request));
+};
+
+TEST_F(PostgresPrivateServerTest, AServerThatGoesAwayFailsTheDrawAndComesBack) {
+    auto store = OpenAndDraw();
+    ASSERT_TRUE(store);
     ASSERT_TRUE(server.Stop());
     auto down = store->DrawBlocks(request);
     ASSERT_FALSE(down);
@@ -725,13 +748,9 @@ TEST(PostgresStoreTest, AServerThatGoesAwayFailsTheDrawAndComesBack) {
     EXPECT_EQ(back->front().start, 10u);
 }
 
-TEST(PostgresStoreTest, AnIdleConnectionToARestartedServerIsMadeAgainAtItsNextStatement) {
-    testing::PostgresTestServer server;
-    if (!server.Uri()) GTEST_SKIP() << server.Why();
-    auto store = ProductionStore::Open(*ParseStoreLocation(*server.Uri()));
-    ASSERT_TRUE(store) << store.error().message;
-    DrawRequest request{"default", 0, 10, 1, "s", {{"b", std::nullopt}}};
-    ASSERT_TRUE(store->DrawBlocks(request));
+TEST_F(PostgresPrivateServerTest, AnIdleConnectionToARestartedServerIsMadeAgainAtItsNextStatement) {
+    auto store = OpenAndDraw();
+    ASSERT_TRUE(store);
     ASSERT_TRUE(server.Stop());
     ASSERT_TRUE(server.Start());
     auto again = store->DrawBlocks(request);
@@ -748,16 +767,10 @@ TEST(PostgresStoreTest, AnIdleConnectionToARestartedServerIsMadeAgainAtItsNextSt
     EXPECT_FALSE(reader->Database().Execute("UPDATE serial_series SET next_start = 0"));
 }
 
-TEST(PostgresStoreTest, AFrozenServerFailsAStatementWithinItsTimeOut) {
-    testing::PostgresTestServer server;
-    if (!server.Uri()) GTEST_SKIP() << server.Why();
+TEST_F(PostgresPrivateServerTest, AFrozenServerFailsAStatementWithinItsTimeOut) {
     // The URI sets the time-out, as a site may.
-    const std::string uri = *server.Uri() + (server.Uri()->find('?') == std::string::npos ? "?" : "&") +
-                            "options=-c%20statement_timeout%3D1000";
-    auto store = ProductionStore::Open(*ParseStoreLocation(uri));
-    ASSERT_TRUE(store) << store.error().message;
-    DrawRequest request{"default", 0, 10, 1, "s", {{"b", std::nullopt}}};
-    ASSERT_TRUE(store->DrawBlocks(request));
+    auto store = OpenAndDraw("options=-c%20statement_timeout%3D1000");
+    ASSERT_TRUE(store);
     auto backend = store->Database().Query("SELECT pg_backend_pid()");
     ASSERT_TRUE(backend && !backend->empty());
     const pid_t pid = static_cast<pid_t>(*AsInteger(backend->front().at(0)));
