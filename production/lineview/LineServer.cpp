@@ -12,18 +12,30 @@
 #include <set>
 #include <thread>
 
+#include "platform/text/HexText.h"
 #include "production/lineview/GatedServer.h"
-#include "production/lineview/LineJson.h"
-#include "production/lineview/LineQueries.h"
 #include "production/lineview/PageFiles.h"
 #include "production/lineview/StorePool.h"
 #include "production/store/QueryTime.h"
+#include "production/store/StoreJson.h"
 
 namespace tovrin::production::lineview {
 namespace {
 
 using nlohmann::ordered_json;
+using store::JsonText;
+using store::kMaxPageRows;
+using store::kMaxStations;
+using store::OperationFilter;
+using store::OperationJson;
 using store::ProductionStore;
+using store::SeriesJson;
+using store::SeriesSummary;
+using store::StationJson;
+using store::StationList;
+using store::StationYield;
+using store::TraceJson;
+using store::YieldJson;
 
 constexpr std::string_view kApi = "/api/v1";
 // Threads serve requests; event streams may hold at most kMaxStreams of them,
@@ -71,14 +83,6 @@ template <class T>
 std::optional<T> Number(std::string_view text) {
     T value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<uint32_t> ParseCode(std::string_view text) {
-    if (text.empty() || text.size() > 8) return std::nullopt;
-    uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
     if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
@@ -347,7 +351,7 @@ void LineServer::Route() {
               const std::size_t limit =
                   parameters.Integer<std::size_t>("limit", 1, kMaxStations).value_or(kDefaultStations);
               auto stations = pool_->Ask<StationList>(
-                  [&](ProductionStore& store) { return Stations(store.Database(), since, limit); });
+                  [&](ProductionStore& store) { return store.Stations(since, limit); });
               if (!stations) return SendError(response, 503, stations.error().message);
               ordered_json list = ordered_json::array();
               for (const auto& station : stations->stations) list.push_back(StationJson(station));
@@ -369,8 +373,8 @@ void LineServer::Route() {
               filter.until = parameters.Time("until");
               filter.before = parameters.Integer<int64_t>("before", 1, INT64_MAX);
               filter.limit = parameters.Integer<std::size_t>("limit", 1, kMaxPageRows).value_or(100);
-              auto operations = pool_->Ask<std::vector<store::StoredOperation>>(
-                  [&](ProductionStore& store) { return Operations(store.Database(), filter); });
+              auto operations = pool_->Ask<std::vector<OperationRecord>>(
+                  [&](ProductionStore& store) { return store.Operations(filter); });
               if (!operations) return SendError(response, 503, operations.error().message);
               ordered_json list = ordered_json::array();
               for (const auto& operation : *operations) list.push_back(OperationJson(operation));
@@ -386,7 +390,7 @@ void LineServer::Route() {
               const auto now = std::chrono::steady_clock::now();
               if (!seriesAnswer_ || now - seriesTime_ > kSeriesMaxAge) {
                   auto series = pool_->Ask<std::vector<SeriesSummary>>(
-                      [&](ProductionStore& store) { return Series(store.Database()); });
+                      [&](ProductionStore& store) { return store.Series(); });
                   if (!series) return SendError(response, 503, series.error().message);
                   ordered_json list = ordered_json::array();
                   for (const auto& s : *series) list.push_back(SeriesJson(s));
@@ -400,22 +404,15 @@ void LineServer::Route() {
     s.Get(api_ + R"(/trace/([^/]*))",
           api([this](const httplib::Request& request, httplib::Response& response) {
               Parameters parameters(request, {"series"});
-              const auto code = ParseCode(request.matches[1].str());
+              const auto code = text::ParseHexCode(request.matches[1].str());
               if (!code) throw BadRequest{"code: 1 to 8 hexadecimal digits"};
               const auto series = parameters.Text("series");
               auto trace = pool_->Ask<std::optional<store::Trace>>(
                   [&](ProductionStore& store) { return store.TraceCode(*code, series); });
               if (!trace) return SendError(response, 503, trace.error().message);
-              if (!*trace) {
-                  char hex[16];
-                  std::snprintf(hex, sizeof hex, "%08X", *code);
-                  return SendJson(response,
-                                  {{"error", std::string("no serial block") +
-                                                 (series ? " of series " + *series : std::string()) +
-                                                 " holds the rolling code " + hex},
-                                   {"code", *code}},
-                                  404);
-              }
+              if (!*trace)
+                  return SendJson(
+                      response, {{"error", store::NoBlockHoldsMessage(*code, series)}, {"code", *code}}, 404);
               SendJson(response, TraceJson(*code, **trace));
           }));
 
@@ -424,8 +421,8 @@ void LineServer::Route() {
               const int hours = parameters.Integer<int>("hours", 1, kMaxHours).value_or(24);
               std::string since;
               const auto list = LastHours(hours, since);
-              auto yields = pool_->Ask<std::vector<HourlyYield>>(
-                  [&](ProductionStore& store) { return YieldByHour(store.Database(), since); });
+              auto yields = pool_->Ask<std::vector<StationYield>>(
+                  [&](ProductionStore& store) { return store.YieldByHour(since); });
               if (!yields) return SendError(response, 503, yields.error().message);
               SendJson(response, YieldJson(since, list, *yields));
           }));
@@ -437,13 +434,8 @@ void LineServer::Route() {
               if (auto last = Number<int64_t>(request.get_header_value("Last-Event-ID")); last && *last >= 0)
                   after = *last;
               auto newestId = [this] {
-                  return pool_->Ask<int64_t>([](ProductionStore& store) -> Result<int64_t> {
-                      auto rows = store.Database().Query("SELECT MAX(id) FROM operations");
-                      if (!rows) return rows.error();
-                      return rows->empty() || rows->front().empty()
-                                 ? 0
-                                 : store::AsInteger(rows->front()[0]).value_or(0);
-                  });
+                  return pool_->Ask<int64_t>(
+                      [](ProductionStore& store) -> Result<int64_t> { return store.NewestOperationId(); });
               };
               const uint64_t generation = pool_->Generation();
               if (!after) {
@@ -483,8 +475,8 @@ void LineServer::Route() {
                       OperationFilter filter;
                       filter.after = stream->cursor;
                       filter.limit = kMaxPageRows;
-                      auto operations = pool_->Ask<std::vector<store::StoredOperation>>(
-                          [&](ProductionStore& store) { return Operations(store.Database(), filter); });
+                      auto operations = pool_->Ask<std::vector<OperationRecord>>(
+                          [&](ProductionStore& store) { return store.Operations(filter); });
                       if (!operations) {
                           // The store is away: say so, and try again on the next round.
                           return send("event: unavailable\ndata: " +
