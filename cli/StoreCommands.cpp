@@ -187,6 +187,15 @@ void ShowHistory(CliContext& context, const std::optional<std::string>& storeOpt
     context.out << FormatTable({}, rows);
 }
 
+store::OperationFilter HistoryFilter(const std::optional<std::string>& since,
+                                     const std::optional<std::string>& station, std::size_t limit) {
+    store::OperationFilter filter;
+    filter.since = since;
+    filter.station = station;
+    filter.limit = limit;
+    return filter;
+}
+
 void ExportStore(CliContext& context, const std::optional<std::string>& storeOption) {
     auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadOnly);
     if (!opened) return;
@@ -322,11 +331,8 @@ void AddStoreCommands(CLI::App& app, CliContext& context) {
         TraceCode(context, options->store, options->code, options->series, options->json);
     });
     context.OnCommand(history, [&context, options] {
-        store::OperationFilter query;
-        query.since = options->since;
-        query.station = options->stationFilter;
-        query.limit = options->limit;
-        ShowHistory(context, options->store, query, options->json);
+        ShowHistory(context, options->store,
+                    HistoryFilter(options->since, options->stationFilter, options->limit), options->json);
     });
     context.OnCommand(storeCommand, [&context, options] { ExportStore(context, options->store); });
 }

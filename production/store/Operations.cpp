@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 
+#include "platform/text/HexText.h"
 #include "production/store/SeriesBlocks.h"
 #include "production/store/StationName.h"
 
@@ -14,11 +14,9 @@ constexpr auto& C = kOperationColumns;
 
 std::string AddressesText(const std::vector<uint16_t>& addresses) {
     std::string text;
-    char item[8];
     for (uint16_t address : addresses) {
-        std::snprintf(item, sizeof item, "%04X", address);
         if (!text.empty()) text += ',';
-        text += item;
+        text += text::HexDigitsOf(address, 4);
     }
     return text;
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <set>
 
 #include "production/store/PostgresDatabase.h"
+#include "production/store/SqlParts.h"
 #include "production/store/SqliteDatabase.h"
 #include "tests/postgres/PostgresTestServer.h"
 #include "tests/support/StoreDatabase.h"
@@ -566,6 +569,28 @@ TEST_P(StoreTest, DrawersKilledMidDrawLeaveAStoreThatOpensWithoutOverlaps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
+
+// Stores written by earlier builds hold texts that went through the log's
+// JSON with bad bytes replaced; a text stored now must come out the same.
+TEST(StoreTextTest, BadBytesBecomeTheReplacementCharacterExactlyAsInTheLog) {
+    const auto asTheLogWritesIt = [](const std::string& text) {
+        const std::string quoted =
+            nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return nlohmann::json::parse(quoted).get<std::string>();
+    };
+    const std::string cases[] = {
+        "plain ASCII",
+        "\xE4\xB8\xAD\xE6\x96\x87",      // valid three-byte characters
+        "Q3L88\xB0\xA1",                 // GBK bytes
+        "\xC0\xAF\xE0\x80\xAF",          // overlong forms
+        "\xED\xA0\x80x",                 // a surrogate
+        "\xF4\x90\x80\x80\xF0\x9F\x98",  // past U+10FFFF, then cut short at the end
+        "\xE4\xB8x\xE4",                 // cut short in the middle and at the end
+        "\x80\xBF\xFE\xFF",              // lone continuation bytes and bytes never used
+        std::string("nul\0inside", 10),
+    };
+    for (const std::string& text : cases) EXPECT_EQ(AsUtf8(text), asTheLogWritesIt(text)) << text;
+}
 
 TEST(SqliteStoreTest, FilesThatAreNotAWritableStoreAreRefusedWithTheirReason) {
     TempDirectory folder;
