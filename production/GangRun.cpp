@@ -47,7 +47,7 @@ void RecordKeeper::Flush() {
     if (!lost.empty()) {
         message += "; not recorded in the store:";
         for (const OperationRecord& r : lost) {
-            message += "\n  " + r.burner + ": " + (r.ok ? "ok" : "failed");
+            message += "\n  " + r.burner + ": " + std::string(OutcomeWord(r.ok));
             if (r.blockId) message += ", block " + std::to_string(*r.blockId);
             if (const auto& b = r.serialBlock)
                 message += " (" + std::to_string(b->count) + " codes from " + text::HexDigitsOf(b->start, 8) +

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "production/SerialBlocks.h"
@@ -19,6 +20,13 @@ struct RollingCodeRecord {
     uint32_t step = 0;
     std::vector<uint16_t> addresses;  // the selected count of them
 };
+
+// How an operation ended, as the log and the store write it.
+inline constexpr std::string_view kOutcomeOk = "ok";
+inline constexpr std::string_view kOutcomeFailed = "failed";
+constexpr std::string_view OutcomeWord(bool ok) {
+    return ok ? kOutcomeOk : kOutcomeFailed;
+}
 
 // One burner, one operation: what was sent where, and how it ended. The
 // same record goes to the audit log, the production store, tovrin-cli's

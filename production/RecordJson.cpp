@@ -49,7 +49,7 @@ void AddAuditFields(ordered_json& json, const OperationRecord& r) {
     json["burner"] = r.burner;
     json["burnerId"] = OrNull(r.burnerId, Hex8);
     json["firmware"] = OrNull(r.firmware, Same);
-    json["outcome"] = r.ok ? "ok" : "failed";
+    json["outcome"] = OutcomeWord(r.ok);
     json["message"] = r.message;
     json["packets"] = r.packets;
     json["resends"] = r.resends;

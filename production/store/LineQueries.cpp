@@ -35,7 +35,7 @@ Status CountOutcomes(SqlDatabase& db, const std::string& since, const std::strin
         if (row.size() < 3) return Error{"a yield row of the wrong shape"};
         auto at = byName.find(Text(row, 0));
         if (at == byName.end()) continue;
-        (Text(row, 1) == "ok" ? at->second.ok : at->second.failed) += Integer(row, 2);
+        (Text(row, 1) == kOutcomeOk ? at->second.ok : at->second.failed) += Integer(row, 2);
     }
     return Status::Ok();
 }

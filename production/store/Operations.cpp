@@ -64,7 +64,7 @@ SqlParams InsertValues(const OperationRecord& r) {
     v[C["burner"]] = Utf8Value(r.burner);
     v[C["burner_id"]] = OrNull(r.burnerId);
     v[C["firmware"]] = OrNull(r.firmware);
-    v[C["outcome"]] = std::string(r.ok ? "ok" : "failed");
+    v[C["outcome"]] = std::string(OutcomeWord(r.ok));
     v[C["message"]] = Utf8Value(r.message);
     v[C["packets"]] = static_cast<int64_t>(r.packets);
     v[C["resends"]] = static_cast<int64_t>(r.resends);
@@ -108,7 +108,7 @@ Result<OperationRecord> OperationFrom(const SqlRow& row) {
     r.burner = Text(row, C["burner"]);
     r.burnerId = Optional<uint32_t>(row, C["burner_id"]);
     r.firmware = AsText(row.at(C["firmware"]));
-    r.ok = Text(row, C["outcome"]) == "ok";
+    r.ok = Text(row, C["outcome"]) == kOutcomeOk;
     r.message = Text(row, C["message"]);
     r.packets = Count(row, C["packets"]);
     r.resends = Count(row, C["resends"]);
@@ -167,7 +167,7 @@ Status RecordOutcomes(SqlDatabase& db, std::span<const OperationRecord> records)
 Result<std::vector<OperationRecord>> Operations(SqlDatabase& db, const OperationFilter& filter) {
     Conditions where;
     if (filter.station) where.Add("station", "=", *filter.station);
-    if (filter.ok) where.Add("outcome", *filter.ok ? "=" : "<>", std::string("ok"));
+    if (filter.ok) where.Add("outcome", *filter.ok ? "=" : "<>", std::string(kOutcomeOk));
     if (filter.chip) where.Add("chip", "=", *filter.chip);
     if (filter.since) where.Add("recorded", ">=", *filter.since);
     if (filter.until) where.Add("recorded", "<", *filter.until);
@@ -214,14 +214,13 @@ Status ForEachOperation(SqlDatabase& db, const std::function<void(const Operatio
 Result<std::vector<StationYield>> Yields(SqlDatabase& db, const std::optional<std::string>& since,
                                          bool byHour) {
     const std::string hour = byHour ? "SUBSTR(recorded, 1, 13)" : "''";
+    const std::string isOk = "CASE WHEN outcome = '" + std::string(kOutcomeOk) + "'";
     Conditions where;
     if (since) where.Add("recorded", ">=", *since);
     const std::string groups = byHour ? " GROUP BY " + hour + ", station ORDER BY hour, station"
                                       : " GROUP BY station ORDER BY station";
-    auto rows = db.Query("SELECT station, " + hour +
-                             " AS hour, SUM(CASE WHEN outcome = 'ok' THEN 1 ELSE 0 END),"
-                             " SUM(CASE WHEN outcome = 'ok' THEN 0 ELSE 1 END) FROM operations" +
-                             where.Text() + groups,
+    auto rows = db.Query("SELECT station, " + hour + " AS hour, SUM(" + isOk + " THEN 1 ELSE 0 END), SUM(" +
+                             isOk + " THEN 0 ELSE 1 END) FROM operations" + where.Text() + groups,
                          where.Params());
     if (!rows) return rows.error();
     std::vector<StationYield> yields;
