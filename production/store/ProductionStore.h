@@ -39,8 +39,6 @@ public:
     // Connects, then creates the schema in an empty store or migrates an
     // older one. A store of another program or a newer version is refused.
     static Result<ProductionStore> Open(const StoreLocation& location, Access access = Access::ReadWrite);
-    // For other engines: a database already open.
-    static Result<ProductionStore> Open(std::unique_ptr<SqlDatabase> database, Access access);
 
     ProductionStore(ProductionStore&&) noexcept = default;
     ProductionStore& operator=(ProductionStore&&) noexcept = default;
@@ -83,6 +81,8 @@ public:
 
 private:
     explicit ProductionStore(std::unique_ptr<SqlDatabase> database) : database_(std::move(database)) {}
+    // Prepares the schema on a database already open.
+    static Result<ProductionStore> Open(std::unique_ptr<SqlDatabase> database, Access access);
 
     std::unique_ptr<SqlDatabase> database_;
 };
