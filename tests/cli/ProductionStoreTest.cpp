@@ -57,6 +57,21 @@ json Json(const ProcessResult& run) {
     return json::parse(run.standardOutput);
 }
 
+// The export reads as the audit log did, block and station added.
+void ExpectExportReadsAsTheAuditLog(const std::string& store, int records) {
+    ProcessResult exported = RunCli(BuiltSamples(), {"store", "export", "--store", store});
+    ASSERT_EQ(exported.exitCode, 0) << exported.standardError;
+    std::istringstream lines(exported.standardOutput);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        const json record = json::parse(line);
+        for (const char* key :
+             {"time", "host", "chip", "qvbChecksum", "burner", "outcome", "serialBlock", "station"})
+            EXPECT_TRUE(record.contains(key)) << key;
+    }
+    EXPECT_EQ(count, records);
+}
+
 TEST(ProductionStoreLine, AGangDrawsABlockPerBurnerAndEachQuestionFindsIt) {
     TempDirectory dir;
     Daemon a(dir, "a", {"--id", "0000000A"});
@@ -110,18 +125,7 @@ TEST(ProductionStoreLine, AGangDrawsABlockPerBurnerAndEachQuestionFindsIt) {
     EXPECT_EQ(h["stations"][0]["failed"], 1);
     EXPECT_EQ(h["operations"].size(), 3u);
 
-    // The export reads as the audit log did, block and station added.
-    ProcessResult exported = RunCli(BuiltSamples(), {"store", "export", "--store", store});
-    ASSERT_EQ(exported.exitCode, 0) << exported.standardError;
-    std::istringstream lines(exported.standardOutput);
-    int count = 0;
-    for (std::string line; std::getline(lines, line); ++count) {
-        const json record = json::parse(line);
-        for (const char* key :
-             {"time", "host", "chip", "qvbChecksum", "burner", "outcome", "serialBlock", "station"})
-            EXPECT_TRUE(record.contains(key)) << key;
-    }
-    EXPECT_EQ(count, 3);
+    ExpectExportReadsAsTheAuditLog(store, 3);
 
     const std::string id = std::to_string(byBurner[a.Selector()]["id"].get<int64_t>());
     EXPECT_EQ(RunCli(BuiltSamples(), {"serials", "close", id, "--used", "40", "--store", store}).exitCode, 0);
