@@ -8,7 +8,7 @@ libraries (production, cli, ui), with burnersim beside burner. Inside
 platform, system and text are the base of profile, easypod and dialog. The
 dialog libraries (optionlib, devicesel, dialoglib) use platform only, plus
 dialoglib and their own public headers in include/. Tests, fuzz targets and
-benchmarks may include anything.
+benchmarks may include anything. Only production/store/ holds SQL text.
 """
 import pathlib
 import re
@@ -48,6 +48,9 @@ QT_FILES = re.compile(r"^(optionlib|devicesel)/(\w*Dlg\w*|Exports)\.\w+$")
 QT_INCLUDE = re.compile(r"^(Q[A-Za-z0-9]*|Qt[A-Za-z]*/.*)$")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)
+# A string literal that holds an SQL statement: only the store writes them.
+SQL_TEXT = re.compile(r'"[^"\n]*\b(SELECT|INSERT INTO|UPDATE \w+ SET|DELETE FROM|CREATE (TABLE|INDEX))\b')
+SQL_OWNER = "production/store/"
 SOURCES = {".h", ".hpp", ".c", ".cpp"}
 
 
@@ -75,7 +78,10 @@ def check(root):
             owner = folder_of(relative)
             if owner != folder:
                 continue  # a platform subfolder, checked under its own name
-            for match in INCLUDE.finditer(path.read_text(errors="replace")):
+            text = path.read_text(errors="replace")
+            if SQL_TEXT.search(text) and not relative.as_posix().startswith(SQL_OWNER):
+                faults.append(f"{relative} holds SQL; every SQL text belongs to {SQL_OWNER}")
+            for match in INCLUDE.finditer(text):
                 header = match.group(1)
                 if QT_INCLUDE.match(header):
                     if owner not in QT_FOLDERS and not QT_FILES.match(relative.as_posix()):
@@ -95,7 +101,7 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) against the layering")
+        print(f"{len(faults)} include(s) or text(s) against the layering")
         return 1
     print("layering holds")
     return 0
