@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "image/ImageHeader.h"
+#include "catalogue/ImageLayout.h"
+#include "platform/text/LittleEndian.h"
 
 namespace tovrin::burner {
 namespace {
@@ -25,11 +26,11 @@ std::vector<ChecksumDifference> CompareChipChecksum(const ChipChecksumReply& rep
     auto compare = [&differences](std::string field, uint16_t burner, uint16_t image) {
         if (burner != image) differences.push_back({std::move(field), burner, image});
     };
-    compare("QVB checksum", reply.qvbChecksum, image::ReadLe16(imageHeader, image::header::kQvbChecksum));
-    compare("ROM checksum", reply.romChecksum, image::ReadLe16(imageHeader, image::header::kRomChecksum));
+    compare("QVB checksum", reply.qvbChecksum, text::ReadLe16(imageHeader, catalogue::header::kQvbChecksum));
+    compare("ROM checksum", reply.romChecksum, text::ReadLe16(imageHeader, catalogue::header::kRomChecksum));
     for (std::size_t k = 0; k < kConfigurationWordCount; ++k)
         compare("configuration word " + std::to_string(k), reply.configurationWords[k],
-                image::ReadLe16(imageHeader, image::header::kOptionBlock + 2 * k));
+                text::ReadLe16(imageHeader, catalogue::header::kOptionBlock + 2 * k));
     return differences;
 }
 

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <vector>
 
-#include "image/Crc16.h"
+#include "platform/crc/Crc16.h"
 
 namespace tovrin::burner {
 namespace {
@@ -60,7 +60,7 @@ TEST(ProtocolTest, DownloadPacketLayout) {
         EXPECT_EQ(packet[6], 0);
         EXPECT_TRUE(std::equal(data.begin(), data.end(), packet.begin() + 7));
         EXPECT_EQ(packet[7 + c.dataLength], c.last ? 1 : 0);
-        const uint16_t check = image::Crc16(std::span<const uint8_t>(packet.data(), n - 2));
+        const uint16_t check = crc::Crc16(std::span<const uint8_t>(packet.data(), n - 2));
         EXPECT_EQ(packet[n - 2], check & 0xFF);
         EXPECT_EQ(packet[n - 1], check >> 8);
         EXPECT_TRUE(HasValidCheckValue(std::span<const uint8_t>(packet.data(), n)));
