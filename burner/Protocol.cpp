@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/crc/Crc16.h"
+#include "platform/text/HexText.h"
 #include "platform/text/LittleEndian.h"
 #include "platform/text/UserText.h"
 
@@ -97,8 +98,8 @@ ChipChecksumReply DecodeChipChecksum(const BurnerPacket& packet) {
 
 std::string FormatBurnerIdReport(uint32_t burnerId) {
     constexpr uint32_t kLow24Bits = 0xFFFFFF;
-    return Format("\r\n  The Connected Burner ID :%08X(%06d)", static_cast<unsigned>(burnerId),
-                  static_cast<int>(burnerId & kLow24Bits));
+    return "\r\n  The Connected Burner ID :" + text::HexDigitsOf(burnerId, 8) +
+           Format("(%06d)", static_cast<int>(burnerId & kLow24Bits));
 }
 
 std::string FormatConnectedWithId(uint32_t burnerId) {

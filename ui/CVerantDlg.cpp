@@ -391,13 +391,7 @@ void CVerantDlg::ShowHeaderTexts() {
 
 void CVerantDlg::ApplyControlStates() {
     if (!workbench_) return;
-    std::vector<dialog::ControlState> states;
-    for (const image::ControlState& control : workbench_->ControlStates()) {
-        dialog::ControlState state{control.id, control.enabled, control.readOnly, std::nullopt, std::nullopt};
-        if (control.cleared) state.text = std::string(image::kClearedAddressText);
-        states.push_back(state);
-    }
-    dialog::Dialog::ApplyControlStates(states);
+    dialog::Dialog::ApplyControlStates(workbench_->ControlStates());
 }
 
 void CVerantDlg::OnSelectFile() {
