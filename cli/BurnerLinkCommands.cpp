@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "burner/BurnerLink.h"
-#include "burner/ChipChecksumCheck.h"
 #include "burner/Protocol.h"
 #include "burnersim/SimulatorBackend.h"
 #include "burnersim/SimulatorSwitchOptions.h"

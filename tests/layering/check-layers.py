@@ -3,11 +3,11 @@
 
 usage: check-layers.py SOURCE_ROOT
 
-Layers, lowest first: platform <- catalogue <- burner <- image <- the apps'
-libraries (production, cli, ui), with burnersim beside burner: the image side
+Layers, lowest first: platform; then catalogue and burner, each on platform
+alone (burnersim beside burner, on the catalogue too); then image, which
 prepares a download and hands the link a finished job, so the link never
-reaches back into the image. Inside platform, system, text and crc are the
-base of profile, easypod and dialog. The
+reaches back; then the apps' libraries (production, cli, ui). Inside
+platform, system, text and crc are the base of profile, easypod and dialog. The
 dialog libraries (optionlib, devicesel, dialoglib) use platform only, plus
 dialoglib and their own public headers in include/. Tests, fuzz targets and
 benchmarks may include anything.
@@ -30,7 +30,7 @@ ALLOWED = {
     "platform/dialog": PLATFORM_BASE | {"platform/profile"},
     "platform/translation": PLATFORM_BASE,
     "catalogue": PLATFORM,
-    "burner": PLATFORM | {"catalogue"},
+    "burner": PLATFORM,
     "image": PLATFORM | {"catalogue", "burner"},
     "burnersim": PLATFORM | {"catalogue", "burner"},
     "production": CORE,
