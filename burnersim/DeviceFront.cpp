@@ -51,6 +51,92 @@ void CopyText(uint8_t (&field)[N], const std::string& text) {
     field[count] = 0;
 }
 
+// Asks the kernel for the burner's HID device on the uhid node.
+bool CreateUhidDevice(int fd, const UhidOptions& options) {
+    uhid_event event{};
+    event.type = UHID_CREATE2;
+    auto& create = event.u.create2;
+    CopyText(create.name, options.name);
+    CopyText(create.phys, "tovrin-burnersim");
+    CopyText(create.uniq, options.serial);
+    create.rd_size = kBurnerReportDescriptor.size();
+    std::memcpy(create.rd_data, kBurnerReportDescriptor.data(), kBurnerReportDescriptor.size());
+    create.bus = kUsbBusId;
+    create.vendor = easypod::kBurnerVendorId;
+    create.product = easypod::kBurnerProductId;
+    return WriteEvent(fd, event);
+}
+
+// The burner has no feature reports: every get or set of one fails.
+void RefuseFeatureReport(int fd, const uhid_event& event) {
+    uhid_event answer{};
+    if (event.type == UHID_GET_REPORT) {
+        answer.type = UHID_GET_REPORT_REPLY;
+        answer.u.get_report_reply.id = event.u.get_report.id;
+        answer.u.get_report_reply.err = EIO;
+    } else {
+        answer.type = UHID_SET_REPORT_REPLY;
+        answer.u.set_report_reply.id = event.u.set_report.id;
+        answer.u.set_report_reply.err = EIO;
+    }
+    WriteEvent(fd, answer);
+}
+
+// The burner's side of the uhid device while programs open, use and close it.
+class UhidSession {
+public:
+    UhidSession(int fd, const UhidOptions& options, easypod::HidTransport& model)
+        : fd_(fd), options_(options), model_(model) {}
+
+    FrontEnd Ended() const { return ended_; }
+
+    // Fails only when an answer cannot reach the kernel.
+    Status Handle(const uhid_event& event) {
+        switch (event.type) {
+            case UHID_OPEN:  // the first program opened the node
+                opened_ = model_.Open(kBurner) == easypod::HidOpenStatus::Opened;
+                break;
+            case UHID_CLOSE:
+                model_.Close();
+                opened_ = false;
+                break;
+            case UHID_OUTPUT:
+                if (opened_) return AnswerOutput(event.u.output);
+                break;
+            case UHID_GET_REPORT:
+            case UHID_SET_REPORT:
+                RefuseFeatureReport(fd_, event);
+                break;
+            default:
+                break;
+        }
+        return Status::Ok();
+    }
+
+private:
+    Status AnswerOutput(const uhid_output_req& output) {
+        const std::size_t size = std::min<std::size_t>(output.size, sizeof output.data);
+        // hidraw passes the report id byte on for devices without ids.
+        const auto request = ReportFromBytes(output.data, size, size > easypod::kHidReportSize);
+        const Answer answer = AnswerReport(model_, request, reply_);
+        if (answer == Answer::Unplugged) ended_ = FrontEnd::Unplugged;
+        if (answer != Answer::Reply) return Status::Ok();
+        uhid_event input{};
+        input.type = UHID_INPUT2;
+        input.u.input2.size = reply_.size();
+        std::memcpy(input.u.input2.data, reply_.data(), reply_.size());
+        if (!WriteEvent(fd_, input)) return Error{Why("cannot answer through", options_.node)};
+        return Status::Ok();
+    }
+
+    int fd_;
+    const UhidOptions& options_;
+    easypod::HidTransport& model_;
+    bool opened_ = false;
+    FrontEnd ended_ = FrontEnd::Stopped;
+    easypod::HidReport reply_{};
+};
+
 }  // namespace
 
 easypod::HidReport ReportFromBytes(const uint8_t* bytes, std::size_t count, bool leadingReportId) {
@@ -86,23 +172,11 @@ Result<FrontEnd> ServeUhid(const UhidOptions& options, easypod::HidTransport& mo
         return Error{
             Why("cannot open", options.node) +
             " (load the uhid module; only root, or a user the node's ACL names, may make HID devices)"};
+    if (!CreateUhidDevice(uhid.get(), options))
+        return Error{Why("cannot make a HID device through", options.node)};
 
+    UhidSession session(uhid.get(), options, model);
     uhid_event event{};
-    event.type = UHID_CREATE2;
-    auto& create = event.u.create2;
-    CopyText(create.name, options.name);
-    CopyText(create.phys, "tovrin-burnersim");
-    CopyText(create.uniq, options.serial);
-    create.rd_size = kBurnerReportDescriptor.size();
-    std::memcpy(create.rd_data, kBurnerReportDescriptor.data(), kBurnerReportDescriptor.size());
-    create.bus = kUsbBusId;
-    create.vendor = easypod::kBurnerVendorId;
-    create.product = easypod::kBurnerProductId;
-    if (!WriteEvent(uhid.get(), event)) return Error{Why("cannot make a HID device through", options.node)};
-
-    FrontEnd ended = FrontEnd::Stopped;
-    bool opened = false;
-    easypod::HidReport reply{};
     while (WaitFor(uhid.get(), POLLIN, stop)) {
         event = {};
         const ssize_t got = ::read(uhid.get(), &event, sizeof event);
@@ -112,61 +186,14 @@ Result<FrontEnd> ServeUhid(const UhidOptions& options, easypod::HidTransport& mo
             model.Close();
             return Error{why};
         }
-        switch (event.type) {
-            case UHID_OPEN:  // the first program opened the node
-                opened = model.Open(kBurner) == easypod::HidOpenStatus::Opened;
-                break;
-            case UHID_CLOSE:
-                model.Close();
-                opened = false;
-                break;
-            case UHID_OUTPUT: {
-                if (!opened) break;
-                const auto& output = event.u.output;
-                const std::size_t size = std::min<std::size_t>(output.size, sizeof output.data);
-                // hidraw passes the report id byte on for devices without ids.
-                const auto request = ReportFromBytes(output.data, size, size > easypod::kHidReportSize);
-                const Answer answer = AnswerReport(model, request, reply);
-                if (answer == Answer::Unplugged) {
-                    ended = FrontEnd::Unplugged;
-                    break;
-                }
-                if (answer == Answer::Reply) {
-                    uhid_event input{};
-                    input.type = UHID_INPUT2;
-                    input.u.input2.size = reply.size();
-                    std::memcpy(input.u.input2.data, reply.data(), reply.size());
-                    if (!WriteEvent(uhid.get(), input))
-                        return Error{Why("cannot answer through", options.node)};
-                }
-                break;
-            }
-            case UHID_GET_REPORT: {  // the burner has no feature reports
-                uhid_event answer{};
-                answer.type = UHID_GET_REPORT_REPLY;
-                answer.u.get_report_reply.id = event.u.get_report.id;
-                answer.u.get_report_reply.err = EIO;
-                WriteEvent(uhid.get(), answer);
-                break;
-            }
-            case UHID_SET_REPORT: {
-                uhid_event answer{};
-                answer.type = UHID_SET_REPORT_REPLY;
-                answer.u.set_report_reply.id = event.u.set_report.id;
-                answer.u.set_report_reply.err = EIO;
-                WriteEvent(uhid.get(), answer);
-                break;
-            }
-            default:
-                break;
-        }
-        if (ended == FrontEnd::Unplugged) break;
+        if (Status handled = session.Handle(event); !handled) return handled.error();
+        if (session.Ended() == FrontEnd::Unplugged) break;
     }
     model.Close();
     event = {};
     event.type = UHID_DESTROY;
     WriteEvent(uhid.get(), event);
-    return ended;
+    return session.Ended();
 }
 
 Result<FrontEnd> ServeHidg(const HidgOptions& options, easypod::HidTransport& model,

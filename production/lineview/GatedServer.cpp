@@ -1,14 +1,14 @@
 #include "production/lineview/GatedServer.h"
 
-#include <arpa/inet.h>
-#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cerrno>
+
+#include "production/lineview/GatheredStream.h"
 
 namespace tovrin::production::lineview {
 namespace {
@@ -22,11 +22,6 @@ public:
     void enqueue(std::function<void()> task) override { task(); }
     void shutdown() override {}
 };
-
-int Milliseconds(Clock::duration duration) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
-    return static_cast<int>(std::clamp<int64_t>(ms, 0, 60 * 60 * 1000));
-}
 
 bool HeadComplete(const std::string& bytes) {
     return bytes.find("\r\n\r\n") != std::string::npos || bytes.find("\n\n") != std::string::npos;
@@ -50,87 +45,6 @@ constexpr std::string_view kTooLarge =
     "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 constexpr std::string_view kBusy =
     "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nRetry-After: 1\r\nConnection: close\r\n\r\n";
-
-// The socket as httplib reads and writes it: first the bytes the gate
-// gathered, then the socket, with every read bounded by the request's deadline.
-class GatheredStream final : public httplib::Stream {
-public:
-    GatheredStream(int fd, std::string bytes, Clock::time_point deadline, Clock::duration ioTimeout)
-        : fd_(fd), bytes_(std::move(bytes)), deadline_(deadline), ioTimeout_(ioTimeout) {}
-
-    bool is_readable() const override { return offset_ < bytes_.size() || Wait(POLLIN, ReadBudget()); }
-    // False as soon as the client hung up: a long answer (the event stream)
-    // stops at once instead of at its next failed write.
-    bool is_writable() const override { return !PeerGone() && Wait(POLLOUT, ioTimeout_); }
-
-    ssize_t read(char* ptr, size_t size) override {
-        if (offset_ < bytes_.size()) {
-            const std::size_t n = std::min(size, bytes_.size() - offset_);
-            std::memcpy(ptr, bytes_.data() + offset_, n);
-            offset_ += n;
-            return static_cast<ssize_t>(n);
-        }
-        if (!Wait(POLLIN, ReadBudget())) {
-            expired_ = Clock::now() >= deadline_;
-            return -1;
-        }
-        return recv(fd_, ptr, size, MSG_DONTWAIT);
-    }
-    ssize_t write(const char* ptr, size_t size) override {
-        if (!Wait(POLLOUT, ioTimeout_)) return -1;
-        return send(fd_, ptr, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-    }
-    void get_remote_ip_and_port(std::string& ip, int& port) const override {
-        sockaddr_storage address{};
-        socklen_t length = sizeof address;
-        if (getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            Describe(address, ip, port);
-    }
-    void get_local_ip_and_port(std::string& ip, int& port) const override {
-        sockaddr_storage address{};
-        socklen_t length = sizeof address;
-        if (getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            Describe(address, ip, port);
-    }
-    socket_t socket() const override { return fd_; }
-
-    bool Expired() const { return expired_; }
-    // What the client sent beyond this request: the next one's start.
-    std::string Rest() const { return bytes_.substr(offset_); }
-
-private:
-    Clock::duration ReadBudget() const {
-        return std::min<Clock::duration>(ioTimeout_, deadline_ - Clock::now());
-    }
-    bool Wait(short events, Clock::duration timeout) const {
-        pollfd p{fd_, events, 0};
-        return poll(&p, 1, Milliseconds(timeout)) > 0 && (p.revents & events) != 0;
-    }
-    bool PeerGone() const {
-        pollfd p{fd_, POLLIN | POLLRDHUP, 0};
-        return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-    }
-    static void Describe(const sockaddr_storage& address, std::string& ip, int& port) {
-        char text[INET6_ADDRSTRLEN] = {};
-        if (address.ss_family == AF_INET) {
-            const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
-            inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-            port = ntohs(v4.sin_port);
-        } else if (address.ss_family == AF_INET6) {
-            const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
-            inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-            port = ntohs(v6.sin6_port);
-        }
-        ip = text;
-    }
-
-    int fd_;
-    std::string bytes_;
-    std::size_t offset_ = 0;
-    Clock::time_point deadline_;
-    Clock::duration ioTimeout_;
-    bool expired_ = false;
-};
 
 }  // namespace
 
@@ -217,45 +131,50 @@ void GatedServer::Gather() {
     while (!stopping_) {
         const int count = epoll_wait(epoll_, events, kMaxEvents, 100);
         std::lock_guard lock(gateMutex_);
-        for (int i = 0; i < count; ++i) {
-            const int fd = events[i].data.fd;
-            auto at = waiting_.find(fd);
-            if (fd == wake_ || at == waiting_.end()) continue;
-            Waiting& waiting = at->second;
-            char chunk[4096];
-            const ssize_t got = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
-            if (got <= 0) {
-                Drop(fd);
-                continue;
-            }
-            if (!waiting.begun) {
-                waiting.begun = true;
-                waiting.requestDeadline = Clock::now() + limits_.requestDeadline;
-                waiting.deadline = waiting.requestDeadline;
-            }
-            waiting.bytes.append(chunk, static_cast<std::size_t>(got));
-            if (HeadComplete(waiting.bytes)) {
-                epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
-                Waiting whole = std::move(waiting);
-                waiting_.erase(at);
-                Dispatch(fd, whole);
-            } else if (waiting.bytes.size() > limits_.maxHeadBytes) {
-                epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
-                SayAndClose(fd, kTooLarge);
-                waiting_.erase(at);
-            }
+        for (int i = 0; i < count; ++i) Receive(events[i].data.fd);
+        DropOverdue();
+    }
+}
+
+void GatedServer::Receive(int fd) {
+    auto at = waiting_.find(fd);
+    if (fd == wake_ || at == waiting_.end()) return;
+    Waiting& waiting = at->second;
+    char chunk[4096];
+    const ssize_t got = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (got <= 0) {
+        Drop(fd);
+        return;
+    }
+    if (!waiting.begun) {
+        waiting.begun = true;
+        waiting.requestDeadline = Clock::now() + limits_.requestDeadline;
+        waiting.deadline = waiting.requestDeadline;
+    }
+    waiting.bytes.append(chunk, static_cast<std::size_t>(got));
+    if (HeadComplete(waiting.bytes)) {
+        epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+        Waiting whole = std::move(waiting);
+        waiting_.erase(at);
+        Dispatch(fd, whole);
+    } else if (waiting.bytes.size() > limits_.maxHeadBytes) {
+        epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+        SayAndClose(fd, kTooLarge);
+        waiting_.erase(at);
+    }
+}
+
+void GatedServer::DropOverdue() {
+    const auto now = Clock::now();
+    for (auto at = waiting_.begin(); at != waiting_.end();) {
+        if (at->second.deadline > now) {
+            ++at;
+            continue;
         }
-        const auto now = Clock::now();
-        for (auto at = waiting_.begin(); at != waiting_.end();) {
-            if (at->second.deadline > now) {
-                ++at;
-                continue;
-            }
-            epoll_ctl(epoll_, EPOLL_CTL_DEL, at->first, nullptr);
-            SayAndClose(at->first, at->second.bytes.empty() ? std::string_view{} : kTimedOut);
-            at = waiting_.erase(at);
-        }
+        epoll_ctl(epoll_, EPOLL_CTL_DEL, at->first, nullptr);
+        SayAndClose(at->first, at->second.bytes.empty() ? std::string_view{} : kTimedOut);
+        at = waiting_.erase(at);
     }
 }
 

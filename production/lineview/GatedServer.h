@@ -63,6 +63,10 @@ private:
     bool process_and_close_socket(socket_t sock) override;
     void Admit(int fd, std::string bytes, std::size_t served);
     void Gather();
+    // With gateMutex_ held: reads what fd sent, and hands on a whole head.
+    void Receive(int fd);
+    // With gateMutex_ held: closes connections past their deadline.
+    void DropOverdue();
     void Work();
     void Serve(Ready ready);
     bool Dispatch(int fd, Waiting& waiting);

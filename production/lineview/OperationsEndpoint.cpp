@@ -1,0 +1,51 @@
+#include "production/lineview/Endpoints.h"
+#include "production/lineview/JsonAnswer.h"
+#include "production/lineview/LineJson.h"
+#include "production/lineview/LineQueries.h"
+#include "production/lineview/Parameters.h"
+#include "production/lineview/StorePool.h"
+
+namespace tovrin::production::lineview {
+namespace {
+
+using nlohmann::ordered_json;
+using store::ProductionStore;
+
+OperationFilter FilterOf(const httplib::Request& request) {
+    Parameters parameters(request, {"station", "outcome", "chip", "since", "until", "before", "limit"});
+    OperationFilter filter;
+    filter.station = parameters.Text("station");
+    if (auto outcome = parameters.Text("outcome")) {
+        if (*outcome != "ok" && *outcome != "failed") throw BadRequest{"outcome: ok or failed"};
+        filter.ok = *outcome == "ok";
+    }
+    filter.chip = parameters.Text("chip");
+    filter.since = parameters.Time("since");
+    filter.until = parameters.Time("until");
+    filter.before = parameters.Integer<int64_t>("before", 1, INT64_MAX);
+    filter.limit = parameters.Integer<std::size_t>("limit", 1, kMaxPageRows).value_or(100);
+    return filter;
+}
+
+void AnswerOperations(StorePool& pool, const httplib::Request& request, httplib::Response& response) {
+    const OperationFilter filter = FilterOf(request);
+    auto operations = pool.Ask<std::vector<store::StoredOperation>>(
+        [&](ProductionStore& store) { return Operations(store.Database(), filter); });
+    if (!operations) return SendError(response, 503, operations.error().message);
+    ordered_json list = ordered_json::array();
+    for (const auto& operation : *operations) list.push_back(OperationJson(operation));
+    // A full page may have more behind it: the next one starts below its last id.
+    const bool full = operations->size() == filter.limit;
+    SendJson(response,
+             {{"operations", list}, {"next", full ? ordered_json(operations->back().id) : ordered_json()}});
+}
+
+}  // namespace
+
+httplib::Server::Handler OperationsEndpoint(StorePool& pool) {
+    return [&pool](const httplib::Request& request, httplib::Response& response) {
+        AnswerOperations(pool, request, response);
+    };
+}
+
+}  // namespace tovrin::production::lineview

@@ -1,0 +1,39 @@
+#include "production/lineview/Endpoints.h"
+#include "production/lineview/JsonAnswer.h"
+#include "production/lineview/LineJson.h"
+#include "production/lineview/LineQueries.h"
+#include "production/lineview/Parameters.h"
+#include "production/lineview/StorePool.h"
+#include "production/lineview/UtcTime.h"
+
+namespace tovrin::production::lineview {
+namespace {
+
+using nlohmann::ordered_json;
+using store::ProductionStore;
+
+constexpr std::size_t kDefaultStations = 200;
+
+void AnswerStations(StorePool& pool, const httplib::Request& request, httplib::Response& response) {
+    Parameters parameters(request, {"since", "limit"});
+    const std::string since = parameters.Time("since").value_or(StartOfTodayUtc());
+    const std::size_t limit =
+        parameters.Integer<std::size_t>("limit", 1, kMaxStations).value_or(kDefaultStations);
+    auto stations = pool.Ask<StationList>(
+        [&](ProductionStore& store) { return Stations(store.Database(), since, limit); });
+    if (!stations) return SendError(response, 503, stations.error().message);
+    ordered_json list = ordered_json::array();
+    for (const auto& station : stations->stations) list.push_back(StationJson(station));
+    // Stations by name: a truncated list holds the first `limit` of them.
+    SendJson(response, {{"since", since}, {"stations", list}, {"truncated", stations->truncated}});
+}
+
+}  // namespace
+
+httplib::Server::Handler StationsEndpoint(StorePool& pool) {
+    return [&pool](const httplib::Request& request, httplib::Response& response) {
+        AnswerStations(pool, request, response);
+    };
+}
+
+}  // namespace tovrin::production::lineview

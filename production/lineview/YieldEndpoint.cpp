@@ -1,0 +1,35 @@
+#include "production/lineview/Endpoints.h"
+#include "production/lineview/JsonAnswer.h"
+#include "production/lineview/LineJson.h"
+#include "production/lineview/LineQueries.h"
+#include "production/lineview/Parameters.h"
+#include "production/lineview/StorePool.h"
+#include "production/lineview/UtcTime.h"
+
+namespace tovrin::production::lineview {
+namespace {
+
+using store::ProductionStore;
+
+constexpr int kMaxHours = 7 * 24;
+
+void AnswerYield(StorePool& pool, const httplib::Request& request, httplib::Response& response) {
+    Parameters parameters(request, {"hours"});
+    const int hours = parameters.Integer<int>("hours", 1, kMaxHours).value_or(24);
+    std::string since;
+    const auto list = LastHours(hours, since);
+    auto yields = pool.Ask<std::vector<HourlyYield>>(
+        [&](ProductionStore& store) { return YieldByHour(store.Database(), since); });
+    if (!yields) return SendError(response, 503, yields.error().message);
+    SendJson(response, YieldJson(since, list, *yields));
+}
+
+}  // namespace
+
+httplib::Server::Handler YieldEndpoint(StorePool& pool) {
+    return [&pool](const httplib::Request& request, httplib::Response& response) {
+        AnswerYield(pool, request, response);
+    };
+}
+
+}  // namespace tovrin::production::lineview
