@@ -5,6 +5,7 @@
 #include <numeric>
 #include <vector>
 
+#include "burner/LinkResults.h"
 #include "platform/crc/Crc16.h"
 
 namespace tovrin::burner {
@@ -126,6 +127,34 @@ TEST(ProtocolTest, Acknowledgement) {
     EXPECT_TRUE(IsPacketAccepted(packet));
     packet[7] = 0xE1;
     EXPECT_FALSE(IsPacketAccepted(packet));
+}
+
+// Every outcome has its row in the one table: a name, words for a person,
+// and a notice exactly where a download failed on the way.
+TEST(ProtocolTest, EveryOutcomeHasItsWords) {
+    const struct {
+        ExchangeOutcome outcome;
+        std::string_view notice;
+    } cases[] = {
+        {ExchangeOutcome::Completed, {}},
+        {ExchangeOutcome::NotConnected, {}},
+        {ExchangeOutcome::NoReply, kBurnerDidNotAnswer},
+        {ExchangeOutcome::Lost, kUsbLostDuringDownload},
+        {ExchangeOutcome::WriteFailed, kUsbLostDuringDownload},
+        {ExchangeOutcome::Refused, kBurnerKeptRefusing},
+        {ExchangeOutcome::NothingSent, {}},
+        {ExchangeOutcome::OutOfStep, kBurnerOutOfStep},
+        {ExchangeOutcome::ExtraReply, kBurnerOutOfStep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.outcome));
+        EXPECT_NE(OutcomeName(c.outcome), "?");
+        EXPECT_NE(OutcomeMessage(c.outcome), "failed");
+        EXPECT_EQ(OutcomeNotice(c.outcome), c.notice);
+    }
+    EXPECT_EQ(Explained(ExchangeOutcome::NoReply, "no reply within 5000 ms"),
+              "the burner did not answer in time (no reply within 5000 ms)");
+    EXPECT_EQ(Explained(ExchangeOutcome::Refused, "ignored"), "the burner kept refusing a packet");
 }
 
 }  // namespace
