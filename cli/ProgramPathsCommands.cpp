@@ -35,7 +35,7 @@ struct StoreUse {
 };
 std::optional<StoreUse> ChosenStore(const CliContext& context) {
     namespace store = production::store;
-    auto choice = store::ChooseStore(std::nullopt, context.paths.LastSelectionFile().parent_path());
+    auto choice = store::ChooseStore(std::nullopt, context.paths.StateFolder());
     if (!choice) return StoreUse{"-", "unusable", choice.error().message};
     const bool file = choice->location.engine == store::StoreLocation::Engine::Sqlite;
     std::string why = "the production store: serial blocks and records (";

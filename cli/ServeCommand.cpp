@@ -27,14 +27,13 @@ struct ServeArguments {
 void Serve(CliContext& context, const ServeArguments& arguments) {
     auto listen = lineview::ParseListen(arguments.listen);
     if (!listen) return context.Fail(kExitUsage, listen.error().message);
-    auto choice = store::ChooseStore(arguments.store, context.paths.LastSelectionFile().parent_path());
+    auto choice = store::ChooseStore(arguments.store, context.paths.StateFolder());
     if (!choice) return context.Fail(kExitUsage, choice.error().message);
     const store::StoreLocation& location = choice->location;
     std::error_code error;
     if (location.engine == store::StoreLocation::Engine::Sqlite &&
         !std::filesystem::exists(location.target, error))
-        return context.Fail(kExitFailed, "no production store at " + location.display +
-                                             " yet: a download with --serial-block or --store makes one");
+        return context.Fail(kExitFailed, store::NoStoreYetMessage(location.display));
 
     lineview::ServeOptions options{location, listen->first, listen->second, std::nullopt};
     if (arguments.tokenFile) {

@@ -9,7 +9,7 @@
 
 #include "cli/TextFormat.h"
 #include "platform/system/FileIo.h"
-#include "platform/text/HexDigits.h"
+#include "platform/text/HexText.h"
 #include "production/store/QueryTime.h"
 #include "production/store/StationName.h"
 #include "production/store/StoreJson.h"
@@ -21,23 +21,16 @@ namespace fs = std::filesystem;
 namespace store = production::store;
 using nlohmann::ordered_json;
 
-// A rolling code as --initial takes it: one to eight hexadecimal digits.
-std::optional<uint32_t> ParseCode(std::string_view text) {
-    if (text.empty() || text.size() > 8) return std::nullopt;
-    uint32_t value = 0;
-    for (char c : text) {
-        const auto digit = text::StrictHexDigit(c);
-        if (!digit) return std::nullopt;
-        value = value << 4 | *digit;
-    }
-    return value;
+// Stored texts need not be UTF-8: bad bytes become U+FFFD, never a lost answer.
+std::string PrettyJson(const ordered_json& value) {
+    return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string HexOrDash(const std::optional<uint32_t>& value) {
     return value ? Hex(*value, 8) : "-";
 }
 
-void PrintBlocks(CliContext& context, const std::vector<store::StoredBlock>& blocks) {
+void PrintBlocks(CliContext& context, const std::vector<production::SerialBlock>& blocks) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& b : blocks) {
         std::string time = b.time;
@@ -52,10 +45,9 @@ void PrintBlocks(CliContext& context, const std::vector<store::StoredBlock>& blo
         rows);
 }
 
-std::vector<std::string> OperationRow(const store::StoredOperation& op) {
-    const auto& r = op.record;
+std::vector<std::string> OperationRow(const production::OperationRecord& r) {
     return {r.time,
-            Escaped(op.station),
+            Escaped(r.station),
             r.operation,
             r.ok ? "ok" : "FAILED",
             Escaped(r.burner),
@@ -74,7 +66,7 @@ void ListSerials(CliContext& context, const std::optional<std::string>& storeOpt
     if (json) {
         ordered_json list = ordered_json::array();
         for (const auto& b : *blocks) list.push_back(store::BlockJson(b));
-        context.out << list.dump(2) << "\n";
+        context.out << PrettyJson(list) << "\n";
         return;
     }
     PrintBlocks(context, *blocks);
@@ -123,7 +115,7 @@ void ImportLedger(CliContext& context, const std::optional<std::string>& storeOp
 
 void TraceCode(CliContext& context, const std::optional<std::string>& storeOption,
                const std::string& codeText, const std::optional<std::string>& series, bool json) {
-    const auto code = ParseCode(codeText);
+    const auto code = text::ParseHexCode(codeText);
     if (!code)
         return context.Fail(kExitUsage,
                             "trace: \"" + Escaped(codeText) + "\" is not 1 to 8 hexadecimal digits");
@@ -132,12 +124,11 @@ void TraceCode(CliContext& context, const std::optional<std::string>& storeOptio
     auto trace = opened->TraceCode(*code, series);
     if (!trace) return context.Fail(kExitFailed, trace.error().message);
     if (!*trace)
-        return context.Fail(kExitFailed, "no serial block" +
-                                             (series ? " of series " + Escaped(*series) : "") +
-                                             " holds the rolling code " + Hex(*code, 8));
+        return context.Fail(kExitFailed, store::NoBlockHoldsMessage(
+                                             *code, series ? std::optional(Escaped(*series)) : std::nullopt));
     const store::Trace& t = **trace;
     if (json) {
-        context.out << store::TraceJson(*code, t).dump(2) << "\n";
+        context.out << PrettyJson(store::TraceJson(*code, t)) << "\n";
         return;
     }
     context.out << "code " << Hex(*code, 8) << " is in block " << t.block.id << " of series "
@@ -149,8 +140,8 @@ void TraceCode(CliContext& context, const std::optional<std::string>& storeOptio
                     << " for " << Escaped(t.block.burner) << " at " << t.block.time << "\n";
         return;
     }
-    const auto& r = t.operation->record;
-    context.out << "station  " << Escaped(t.operation->station) << "\n"
+    const auto& r = *t.operation;
+    context.out << "station  " << Escaped(r.station) << "\n"
                 << "burner   " << Escaped(r.burner) << " (identity " << HexOrDash(r.burnerId) << ")\n"
                 << "time     " << r.time << "\n"
                 << "source   " << Escaped(r.source.value_or("-")) << "  sha256 "
@@ -161,7 +152,7 @@ void TraceCode(CliContext& context, const std::optional<std::string>& storeOptio
 }
 
 void ShowHistory(CliContext& context, const std::optional<std::string>& storeOption,
-                 store::HistoryQuery query, bool json) {
+                 store::OperationFilter query, bool json) {
     if (query.since) {
         auto since = store::ParseQueryTime(*query.since);
         if (!since) return context.Fail(kExitUsage, "--since: " + since.error().message);
@@ -179,7 +170,7 @@ void ShowHistory(CliContext& context, const std::optional<std::string>& storeOpt
         for (const auto& y : *yields)
             if (!query.station || y.station == *query.station)
                 stations.push_back({{"station", y.station}, {"ok", y.ok}, {"failed", y.failed}});
-        context.out << ordered_json{{"stations", stations}, {"operations", ops}}.dump(2) << "\n";
+        context.out << PrettyJson(ordered_json{{"stations", stations}, {"operations", ops}}) << "\n";
         return;
     }
     std::vector<std::vector<std::string>> stations;
@@ -196,12 +187,20 @@ void ShowHistory(CliContext& context, const std::optional<std::string>& storeOpt
     context.out << FormatTable({}, rows);
 }
 
+store::OperationFilter HistoryFilter(const std::optional<std::string>& since,
+                                     const std::optional<std::string>& station, std::size_t limit) {
+    store::OperationFilter filter;
+    filter.since = since;
+    filter.station = station;
+    filter.limit = limit;
+    return filter;
+}
+
 void ExportStore(CliContext& context, const std::optional<std::string>& storeOption) {
     auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadOnly);
     if (!opened) return;
-    Status exported = opened->ForEachOperation([&](const store::StoredOperation& op) {
-        context.out << store::OperationJson(op).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-                    << "\n";
+    Status exported = opened->ForEachOperation([&](const production::OperationRecord& op) {
+        context.out << store::JsonText(store::OperationJson(op)) << "\n";
     });
     if (!exported) context.Fail(kExitFailed, exported.error().message);
 }
@@ -232,7 +231,7 @@ std::optional<store::ProductionStore> OpenChosenStore(CliContext& context,
                                                       const std::optional<std::string>& option,
                                                       store::ProductionStore::Access access,
                                                       std::string_view failureNote) {
-    auto choice = store::ChooseStore(option, context.paths.LastSelectionFile().parent_path());
+    auto choice = store::ChooseStore(option, context.paths.StateFolder());
     if (!choice) {
         context.Fail(kExitUsage, choice.error().message + std::string(failureNote));
         return std::nullopt;
@@ -242,8 +241,7 @@ std::optional<store::ProductionStore> OpenChosenStore(CliContext& context,
         std::error_code error;
         const bool exists = fs::exists(location.target, error);
         if (!exists && access == store::ProductionStore::Access::ReadOnly) {
-            context.Fail(kExitFailed, "no production store at " + location.display +
-                                          " yet: a download with --serial-block or --store makes one");
+            context.Fail(kExitFailed, store::NoStoreYetMessage(location.display));
             return std::nullopt;
         }
         if (!exists && choice->isDefault) {
@@ -333,8 +331,8 @@ void AddStoreCommands(CLI::App& app, CliContext& context) {
         TraceCode(context, options->store, options->code, options->series, options->json);
     });
     context.OnCommand(history, [&context, options] {
-        ShowHistory(context, options->store, {options->since, options->stationFilter, options->limit},
-                    options->json);
+        ShowHistory(context, options->store,
+                    HistoryFilter(options->since, options->stationFilter, options->limit), options->json);
     });
     context.OnCommand(storeCommand, [&context, options] { ExportStore(context, options->store); });
 }

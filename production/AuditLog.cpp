@@ -1,7 +1,6 @@
 #include "production/AuditLog.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,113 +17,39 @@
 #include <thread>
 #include <utility>
 
+#include "platform/text/HexText.h"
+#include "production/RecordJson.h"
+
 namespace tovrin::production {
-namespace {
 
 using nlohmann::ordered_json;
 
-std::string Hex(uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
-    return text;
-}
-
-template <class T, class F>
-ordered_json OrNull(const std::optional<T>& value, F&& convert) {
-    return value ? ordered_json(convert(*value)) : ordered_json();
-}
-
-}  // namespace
-
-std::string AuditLine(const AuditRecord& r) {
-    const auto hex4 = [](uint16_t v) { return Hex(v, 4); };
-    ordered_json rolling;
-    if (r.rollingCode) {
-        ordered_json addresses = ordered_json::array();
-        for (uint16_t a : r.rollingCode->addresses) addresses.push_back(Hex(a, 4));
-        rolling = {{"start", Hex(r.rollingCode->start, 8)},
-                   {"step", Hex(r.rollingCode->step, 8)},
-                   {"addresses", addresses}};
-    }
-    ordered_json line = {{"time", r.time},
-                         {"host", r.host},
-                         {"user", r.user},
-                         {"version", r.version},
-                         {"operation", r.operation},
-                         {"chip", r.chip},
-                         {"source", OrNull(r.source, [](const std::string& s) { return s; })},
-                         {"sourceSha256", OrNull(r.sourceSha256, [](const std::string& s) { return s; })},
-                         {"imageBytes", r.imageBytes},
-                         {"qvbChecksum", OrNull(r.qvbChecksum, hex4)},
-                         {"romChecksum", OrNull(r.romChecksum, hex4)},
-                         {"flags", Hex(r.flags, 2)},
-                         {"rollingCode", rolling},
-                         {"burner", r.burner},
-                         {"burnerId", OrNull(r.burnerId, [](uint32_t id) { return Hex(id, 8); })},
-                         {"firmware", OrNull(r.firmware, [](const std::string& s) { return s; })},
-                         {"outcome", r.ok ? "ok" : "failed"},
-                         {"message", r.message},
-                         {"packets", r.packets},
-                         {"resends", r.resends},
-                         {"ms", r.ms}};
-    if (r.verified) line["verified"] = *r.verified;
-    if (r.serialBlock)
-        line["serialBlock"] = {{"start", Hex(r.serialBlock->start, 8)},
-                               {"count", r.serialBlock->count},
-                               {"step", Hex(r.serialBlock->step, 8)}};
-    // Texts from outside (a firmware string, a path) need not be UTF-8;
-    // replacing bad bytes keeps the line valid JSON instead of losing it.
-    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+std::string AuditLine(const OperationRecord& record) {
+    ordered_json line = ordered_json::object();
+    AddAuditFields(line, record);
+    return JsonText(line) + "\n";
 }
 
 std::string StoreFailureLine(std::string_view store, std::string_view why,
-                             const std::vector<UnrecordedOperation>& unrecorded) {
+                             const std::vector<OperationRecord>& unrecorded) {
     ordered_json records = ordered_json::array();
-    for (const UnrecordedOperation& u : unrecorded) {
-        const AuditRecord& r = u.record;
-        ordered_json item = {{"time", r.time},
-                             {"burner", r.burner},
-                             {"burnerId", OrNull(r.burnerId, [](uint32_t id) { return Hex(id, 8); })},
-                             {"outcome", r.ok ? "ok" : "failed"},
-                             {"blockId", OrNull(u.blockId, [](int64_t id) { return id; })}};
-        if (r.serialBlock)
-            item["serialBlock"] = {{"start", Hex(r.serialBlock->start, 8)},
-                                   {"count", r.serialBlock->count},
-                                   {"step", Hex(r.serialBlock->step, 8)}};
+    for (const OperationRecord& r : unrecorded) {
+        ordered_json item = {
+            {"time", r.time},
+            {"burner", r.burner},
+            {"burnerId", r.burnerId ? ordered_json(text::HexDigitsOf(*r.burnerId, 8)) : ordered_json()},
+            {"outcome", OutcomeWord(r.ok)},
+            {"blockId", r.blockId ? ordered_json(*r.blockId) : ordered_json()}};
+        if (r.serialBlock) item["serialBlock"] = SerialBlockJson(*r.serialBlock);
         records.push_back(std::move(item));
     }
     // Who and what wrote it are those of the records it names.
-    const AuditRecord first = unrecorded.empty() ? AuditRecord{} : unrecorded.front().record;
+    const OperationRecord first = unrecorded.empty() ? OperationRecord{} : unrecorded.front();
     const ordered_json line = {{"time", UtcTimestamp()},       {"host", first.host},
                                {"user", first.user},           {"version", first.version},
                                {"operation", "store-failure"}, {"store", std::string(store)},
                                {"message", std::string(why)},  {"unrecorded", records}};
-    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-}
-
-std::string UtcTimestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
-std::string HostName() {
-    char name[HOST_NAME_MAX + 1] = {0};
-    if (::gethostname(name, sizeof name - 1) != 0) return "";
-    return name;
-}
-
-std::string UserName() {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
-        return found->pw_name;
-    const char* user = std::getenv("USER");
-    return user != nullptr ? user : std::to_string(::geteuid());
+    return JsonText(line) + "\n";
 }
 
 Result<AuditLog> AuditLog::Open(const std::filesystem::path& path) {
@@ -151,7 +76,7 @@ Result<AuditLog> AuditLog::Open(const std::filesystem::path& path) {
     return AuditLog(path, std::move(fd));
 }
 
-Status AuditLog::Append(const AuditRecord& record) const {
+Status AuditLog::Append(const OperationRecord& record) const {
     return AppendLine(AuditLine(record));
 }
 

@@ -18,7 +18,7 @@ namespace tovrin::production {
 
 // How one burner's part of a gang ended.
 struct BurnerOutcome {
-    bool present = false;  // it answered the probe
+    bool present = false;  // it answered the probe and was not refused
     bool ok = false;
     std::string message;
     std::optional<uint32_t> burnerId;

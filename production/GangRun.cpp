@@ -1,6 +1,5 @@
 #include "production/GangRun.h"
 
-#include <cstdio>
 #include <map>
 
 #include "image/ImageForBurner.h"
@@ -11,12 +10,6 @@
 namespace tovrin::production {
 
 namespace {
-
-std::string IdentityText(uint32_t id) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", id);
-    return text;
-}
 
 GangRunResult Stopped(GangStop stop, std::string reason) {
     return {stop, std::move(reason)};
@@ -31,13 +24,12 @@ RecordKeeper::RecordKeeper(const std::optional<AuditLog>& log, ProductionRecorde
 void RecordKeeper::Keep(const GangMember& member, std::span<const uint8_t> image,
                         const std::optional<SerialBlock>& block) {
     if (!log_ && !store_) return;
-    const AuditRecord record = MakeAuditRecord(facts_, member, image, block);
+    const OperationRecord record = MakeOperationRecord(facts_, member, image, block);
     std::vector<Status> written;
     if (log_) written.push_back(log_->Append(record));
     if (store_) written.push_back(store_->Record(record, block));
     std::lock_guard lock(mutex_);
-    if (store_ && written.back())
-        unflushed_.push_back({record, block ? std::optional<int64_t>(block->id) : std::nullopt});
+    if (store_ && written.back()) unflushed_.push_back(record);
     for (const Status& status : written)
         if (!status) failures_.push_back("[" + member.Selector() + "] " + status.error().message);
 }
@@ -46,7 +38,7 @@ void RecordKeeper::Flush() {
     if (!store_) return;
     Status written = store_->Flush();
     std::lock_guard lock(mutex_);
-    std::vector<UnrecordedOperation> lost = std::move(unflushed_);
+    std::vector<OperationRecord> lost = std::move(unflushed_);
     unflushed_.clear();
     if (written) return;
     // The store's transaction took every record of the gang with it: name
@@ -54,10 +46,10 @@ void RecordKeeper::Flush() {
     std::string message = written.error().message;
     if (!lost.empty()) {
         message += "; not recorded in the store:";
-        for (const UnrecordedOperation& u : lost) {
-            message += "\n  " + u.record.burner + ": " + (u.record.ok ? "ok" : "failed");
-            if (u.blockId) message += ", block " + std::to_string(*u.blockId);
-            if (const auto& b = u.record.serialBlock)
+        for (const OperationRecord& r : lost) {
+            message += "\n  " + r.burner + ": " + std::string(OutcomeWord(r.ok));
+            if (r.blockId) message += ", block " + std::to_string(*r.blockId);
+            if (const auto& b = r.serialBlock)
                 message += " (" + std::to_string(b->count) + " codes from " + text::HexDigitsOf(b->start, 8) +
                            " in steps of " + text::HexDigitsOf(b->step, 8) + ", still reserved)";
         }
@@ -96,8 +88,8 @@ std::size_t RefuseSameBurners(std::span<GangMember* const> members) {
         for (const GangMember* member : same)
             selectors += (selectors.empty() ? "" : ", ") + member->Selector();
         for (GangMember* member : same) {
-            member->Refuse("one burner (identity " + IdentityText(id) + ") is reached through " + selectors +
-                           "; nothing was sent to it");
+            member->Refuse("one burner (identity " + text::HexDigitsOf(id, 8) + ") is reached through " +
+                           selectors + "; nothing was sent to it");
             ++refused;
         }
     }
@@ -133,9 +125,7 @@ GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember*
     std::vector<burner::DownloadJob> jobs(present.size(), *prepared.job);
     if (options.serials && options.serialBlock > 0) {
         const image::DecodedHeader h = image::DecodeHeader(workbench.WorkingHeader());
-        if (!h.rollingCode)
-            return Stopped(GangStop::RollingCodeOff,
-                           "the rolling code is disabled (see --rolling-code); nothing was sent");
+        if (!h.rollingCode) return Stopped(GangStop::RollingCodeOff, std::string(kRollingCodeOffReason));
         std::vector<SerialBlockRequest> requests;
         for (const GangMember* member : present)
             requests.push_back({member->Selector(), member->Outcome().burnerId});

@@ -11,6 +11,7 @@
 #include "production/AuditLog.h"
 #include "production/GangMember.h"
 #include "production/OperationRecord.h"
+#include "production/ProductionRecorder.h"
 #include "production/SerialBlocks.h"
 
 namespace tovrin::image {
@@ -41,7 +42,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> failures_;
     // What the store was given since its last flush.
-    std::vector<UnrecordedOperation> unflushed_;
+    std::vector<OperationRecord> unflushed_;
 };
 
 struct GangDownloadOptions {
@@ -61,6 +62,10 @@ enum class GangStop {
     RollingCodeOff,  // serial blocks were asked for while the rolling code is disabled
     StoreFailed,     // the store could not hand out the blocks
 };
+
+// Why a gang stops when serial blocks are asked for without a rolling code.
+inline constexpr std::string_view kRollingCodeOffReason =
+    "the rolling code is disabled (see --rolling-code); nothing was sent";
 
 struct GangRunResult {
     GangStop stop = GangStop::None;

@@ -1,9 +1,16 @@
 #include "production/OperationRecord.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
 
 #include "image/ImageHeader.h"
 #include "platform/text/GbkText.h"
+#include "production/GangMember.h"
 
 #ifndef TOVRIN_VERSION
 #error "TOVRIN_VERSION must be defined by the build"
@@ -11,10 +18,35 @@
 
 namespace tovrin::production {
 
-AuditRecord MakeAuditRecord(const OperationFacts& facts, const GangMember& member,
-                            std::span<const uint8_t> image, const std::optional<SerialBlock>& block) {
+std::string UtcTimestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string HostName() {
+    char name[HOST_NAME_MAX + 1] = {0};
+    if (::gethostname(name, sizeof name - 1) != 0) return "";
+    return name;
+}
+
+std::string UserName() {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return found->pw_name;
+    const char* user = std::getenv("USER");
+    return user != nullptr ? user : std::to_string(::geteuid());
+}
+
+OperationRecord MakeOperationRecord(const OperationFacts& facts, const GangMember& member,
+                                    std::span<const uint8_t> image, const std::optional<SerialBlock>& block) {
     const BurnerOutcome& outcome = member.Outcome();
-    AuditRecord record;
+    OperationRecord record;
     record.time = UtcTimestamp();
     record.host = facts.host;
     record.user = facts.user;
@@ -54,7 +86,10 @@ AuditRecord MakeAuditRecord(const OperationFacts& facts, const GangMember& membe
     record.resends = outcome.resends;
     record.ms = outcome.elapsed.count();
     record.verified = outcome.verified;
-    if (block) record.serialBlock = SerialBlockRecord{block->start, block->count, block->step};
+    if (block) {
+        record.blockId = block->id;
+        record.serialBlock = block;
+    }
     return record;
 }
 

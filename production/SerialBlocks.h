@@ -3,10 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
-
-#include "platform/system/Result.h"
-#include "production/AuditLog.h"
+#include <string_view>
 
 namespace tovrin::production {
 
@@ -23,41 +20,37 @@ constexpr std::optional<uint32_t> LastCodeOf(uint64_t start, uint64_t count, uin
     return static_cast<uint32_t>(start + (count - 1) * step);
 }
 
+// A block's life: drawn, then accepted by its burner or not, then closed
+// with the count actually used.
+inline constexpr std::string_view kBlockReserved = "reserved";
+inline constexpr std::string_view kBlockIssued = "issued";
+inline constexpr std::string_view kBlockVoid = "void";
+inline constexpr std::string_view kBlockClosed = "closed";
+
 // Who asks for a block: the burner's selector and its identity, if known.
 struct SerialBlockRequest {
     std::string burner;
     std::optional<uint32_t> burnerId;
 };
 
-// A block handed out: the burner counts start, start + step, ... for count chips.
+// A block of rolling codes handed out to one burner: it counts start,
+// start + step, ... for count chips. A record read back from the store
+// knows only its id, start, count and step.
 struct SerialBlock {
     int64_t id = 0;  // the store's number for it
     std::string series;
-    std::string burner;
-    std::optional<uint32_t> burnerId;
     uint32_t start = 0;
     uint32_t count = 0;
     uint32_t step = 0;
-    std::string time;
-};
+    std::string state;
+    std::string station;
+    std::string burner;
+    std::optional<uint32_t> burnerId;
+    std::string time;              // when it was drawn
+    std::optional<uint32_t> used;  // closed blocks
+    std::string reason;            // void and closed blocks
 
-// Where a gang's serial blocks come from and where its records go: the
-// production store. Members record from their own threads.
-class ProductionRecorder {
-public:
-    virtual ~ProductionRecorder() = default;
-
-    // One block of count codes per request, in one transaction, or none.
-    // A series met for the first time starts at initial.
-    virtual Result<std::vector<SerialBlock>> DrawBlocks(const std::vector<SerialBlockRequest>& requests,
-                                                        uint32_t count, uint32_t step, uint32_t initial) = 0;
-    // One burner's record. Its block becomes issued when the record says ok,
-    // else void with the record's message. A recorder may keep records until
-    // Flush, to write a whole gang's at once.
-    virtual Status Record(const AuditRecord& record, const std::optional<SerialBlock>& block) = 0;
-    virtual Status Flush() { return Status::Ok(); }
-    // The store as messages may name it.
-    virtual std::string Name() const = 0;
+    uint32_t Last() const { return static_cast<uint32_t>(start + uint64_t{count - 1} * step); }
 };
 
 }  // namespace tovrin::production

@@ -23,6 +23,7 @@
 #include "bench/production/BenchScratch.h"
 #include "production/lineview/LineServer.h"
 #include "production/store/ProductionStore.h"
+#include "tests/support/StoreDatabase.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ std::string Hour(std::time_t at) {
 }
 
 // A month of a line of eight stations, written in bulk by SQL both engines take.
-std::optional<std::string> Fill(store::ProductionStore& productionStore) {
-    store::SqlDatabase& db = productionStore.Database();
+std::optional<std::string> Fill(store::SqlDatabase& db) {
     auto run = [&](const std::string& sql,
                    const store::SqlParams& params = {}) -> std::optional<std::string> {
         auto done = db.Query(sql, params);
@@ -138,9 +138,11 @@ Engine& Prepared(bool postgres) {
         auto opened = store::ProductionStore::Open(location);
         if (!opened) return engine.why = opened.error().message, engine;
         const auto started = std::chrono::steady_clock::now();
-        if (auto failed = Fill(*opened)) return engine.why = *failed, engine;
+        auto database = tovrin::testing::OpenStoreDatabase(location);
+        if (!database) return engine.why = database.error().message, engine;
+        if (auto failed = Fill(**database)) return engine.why = *failed, engine;
         // What autovacuum would do after such a load.
-        if (postgres) (void)opened->Database().Query("ANALYZE");
+        if (postgres) (void)(*database)->Query("ANALYZE");
         std::fprintf(stderr, "%s: %lld operations written in %.1f s\n", postgres ? "postgresql" : "sqlite",
                      static_cast<long long>(kOperations),
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());

@@ -61,6 +61,9 @@ public:
     const std::vector<std::filesystem::path>& PatternFolders() const { return patternFolders_; }
     const std::filesystem::path& VersionFile() const { return versionFile_; }
     const std::filesystem::path& LastSelectionFile() const { return lastSelectionFile_; }
+    // The folder the program keeps what it writes in: the last selection,
+    // the embedded production store.
+    std::filesystem::path StateFolder() const { return lastSelectionFile_.parent_path(); }
 
     // The first pattern folder holding fileName, else the name in the last
     // (shipped) folder, which the caller's read then reports as missing.

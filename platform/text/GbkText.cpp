@@ -123,9 +123,6 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
-namespace {
-
-// Keeps the well-formed sequences of bytes and turns every broken one into U+FFFD.
 std::string SanitisedUtf8(std::string_view bytes) {
     std::string utf8;
     utf8.reserve(bytes.size());
@@ -140,6 +137,8 @@ std::string SanitisedUtf8(std::string_view bytes) {
     }
     return utf8;
 }
+
+namespace {
 
 std::string DecodeGbk(std::string_view gbk) {
     Converter converter("UTF-8", "GB18030");

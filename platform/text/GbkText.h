@@ -33,4 +33,8 @@ std::string Utf8ToGbk(std::string_view utf8);
 
 bool IsValidUtf8(std::string_view bytes);
 
+// Keeps the well-formed sequences of bytes and turns every broken one into
+// U+FFFD, one for each longest prefix that could have begun a character.
+std::string SanitisedUtf8(std::string_view bytes);
+
 }  // namespace tovrin::text

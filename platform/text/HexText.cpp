@@ -38,4 +38,15 @@ uint32_t ValueOfHexDigits(std::string_view text, int digitCount) {
     return value;
 }
 
+std::optional<uint32_t> ParseHexCode(std::string_view text) {
+    if (text.empty() || text.size() > 8) return std::nullopt;
+    uint32_t value = 0;
+    for (char c : text) {
+        const auto digit = StrictHexDigit(c);
+        if (!digit) return std::nullopt;
+        value = value << 4 | *digit;
+    }
+    return value;
+}
+
 }  // namespace tovrin::text

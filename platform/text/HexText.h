@@ -19,4 +19,8 @@ std::string HexDigitsOf(uint32_t value, int digitCount);
 // missing characters and characters that are no hexadecimal digit read as 0.
 uint32_t ValueOfHexDigits(std::string_view text, int digitCount);
 
+// A rolling code as people type it: one to eight hexadecimal digits,
+// nothing else.
+std::optional<uint32_t> ParseHexCode(std::string_view text);
+
 }  // namespace tovrin::text

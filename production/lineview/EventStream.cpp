@@ -4,14 +4,17 @@
 
 #include "production/lineview/Endpoints.h"
 #include "production/lineview/JsonAnswer.h"
-#include "production/lineview/LineJson.h"
-#include "production/lineview/LineQueries.h"
 #include "production/lineview/Parameters.h"
 #include "production/lineview/StorePool.h"
+#include "production/store/StoreJson.h"
 
 namespace tovrin::production::lineview {
 namespace {
 
+using store::JsonText;
+using store::kMaxPageRows;
+using store::OperationFilter;
+using store::OperationJson;
 using store::ProductionStore;
 
 constexpr auto kEventPoll = std::chrono::milliseconds(400);
@@ -19,11 +22,8 @@ constexpr auto kLeaveCheck = std::chrono::milliseconds(50);
 constexpr auto kHeartbeat = std::chrono::seconds(15);
 
 Result<int64_t> NewestId(StorePool& pool) {
-    return pool.Ask<int64_t>([](ProductionStore& store) -> Result<int64_t> {
-        auto rows = store.Database().Query("SELECT MAX(id) FROM operations");
-        if (!rows) return rows.error();
-        return rows->empty() || rows->front().empty() ? 0 : store::AsInteger(rows->front()[0]).value_or(0);
-    });
+    return pool.Ask<int64_t>(
+        [](ProductionStore& store) -> Result<int64_t> { return store.NewestOperationId(); });
 }
 
 // One client's stream: each round sends what was recorded after its cursor.
@@ -42,8 +42,8 @@ public:
         OperationFilter filter;
         filter.after = cursor_;
         filter.limit = kMaxPageRows;
-        auto operations = pool_.Ask<std::vector<store::StoredOperation>>(
-            [&](ProductionStore& store) { return Operations(store.Database(), filter); });
+        auto operations = pool_.Ask<std::vector<OperationRecord>>(
+            [&](ProductionStore& store) { return store.Operations(filter); });
         if (!operations) {
             // The store is away: say so, and try again on the next round.
             return Send(sink, "event: unavailable\ndata: " +

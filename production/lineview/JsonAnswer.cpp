@@ -2,11 +2,13 @@
 
 #include <exception>
 
-#include "production/lineview/LineJson.h"
 #include "production/lineview/Parameters.h"
+#include "production/store/StoreJson.h"
 
 namespace tovrin::production::lineview {
 namespace {
+
+using store::JsonText;
 
 // No answer is built larger than this: a store of long texts cannot make
 // one request hold the server's memory.

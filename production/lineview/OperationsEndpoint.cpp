@@ -1,14 +1,16 @@
 #include "production/lineview/Endpoints.h"
 #include "production/lineview/JsonAnswer.h"
-#include "production/lineview/LineJson.h"
-#include "production/lineview/LineQueries.h"
 #include "production/lineview/Parameters.h"
 #include "production/lineview/StorePool.h"
+#include "production/store/StoreJson.h"
 
 namespace tovrin::production::lineview {
 namespace {
 
 using nlohmann::ordered_json;
+using store::kMaxPageRows;
+using store::OperationFilter;
+using store::OperationJson;
 using store::ProductionStore;
 
 OperationFilter FilterOf(const httplib::Request& request) {
@@ -29,8 +31,8 @@ OperationFilter FilterOf(const httplib::Request& request) {
 
 void AnswerOperations(StorePool& pool, const httplib::Request& request, httplib::Response& response) {
     const OperationFilter filter = FilterOf(request);
-    auto operations = pool.Ask<std::vector<store::StoredOperation>>(
-        [&](ProductionStore& store) { return Operations(store.Database(), filter); });
+    auto operations = pool.Ask<std::vector<OperationRecord>>(
+        [&](ProductionStore& store) { return store.Operations(filter); });
     if (!operations) return SendError(response, 503, operations.error().message);
     ordered_json list = ordered_json::array();
     for (const auto& operation : *operations) list.push_back(OperationJson(operation));

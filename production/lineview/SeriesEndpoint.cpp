@@ -6,16 +6,18 @@
 
 #include "production/lineview/Endpoints.h"
 #include "production/lineview/JsonAnswer.h"
-#include "production/lineview/LineJson.h"
-#include "production/lineview/LineQueries.h"
 #include "production/lineview/Parameters.h"
 #include "production/lineview/StorePool.h"
+#include "production/store/StoreJson.h"
 
 namespace tovrin::production::lineview {
 namespace {
 
 using nlohmann::ordered_json;
+using store::JsonText;
 using store::ProductionStore;
+using store::SeriesJson;
+using store::SeriesSummary;
 
 // Summing every block of a large store takes most of a second: all clients
 // share one answer, remade when it is older than this.
@@ -33,8 +35,8 @@ void AnswerSeries(StorePool& pool, SharedAnswer& shared, const httplib::Request&
     std::lock_guard lock(shared.mutex);
     const auto now = std::chrono::steady_clock::now();
     if (!shared.text || now - shared.made > kSeriesMaxAge) {
-        auto series = pool.Ask<std::vector<SeriesSummary>>(
-            [&](ProductionStore& store) { return Series(store.Database()); });
+        auto series =
+            pool.Ask<std::vector<SeriesSummary>>([&](ProductionStore& store) { return store.Series(); });
         if (!series) return SendError(response, 503, series.error().message);
         ordered_json list = ordered_json::array();
         for (const auto& s : *series) list.push_back(SeriesJson(s));

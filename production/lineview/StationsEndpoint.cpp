@@ -1,16 +1,18 @@
 #include "production/lineview/Endpoints.h"
 #include "production/lineview/JsonAnswer.h"
-#include "production/lineview/LineJson.h"
-#include "production/lineview/LineQueries.h"
 #include "production/lineview/Parameters.h"
 #include "production/lineview/StorePool.h"
 #include "production/lineview/UtcTime.h"
+#include "production/store/StoreJson.h"
 
 namespace tovrin::production::lineview {
 namespace {
 
 using nlohmann::ordered_json;
+using store::kMaxStations;
 using store::ProductionStore;
+using store::StationJson;
+using store::StationList;
 
 constexpr std::size_t kDefaultStations = 200;
 
@@ -19,8 +21,8 @@ void AnswerStations(StorePool& pool, const httplib::Request& request, httplib::R
     const std::string since = parameters.Time("since").value_or(StartOfTodayUtc());
     const std::size_t limit =
         parameters.Integer<std::size_t>("limit", 1, kMaxStations).value_or(kDefaultStations);
-    auto stations = pool.Ask<StationList>(
-        [&](ProductionStore& store) { return Stations(store.Database(), since, limit); });
+    auto stations =
+        pool.Ask<StationList>([&](ProductionStore& store) { return store.Stations(since, limit); });
     if (!stations) return SendError(response, 503, stations.error().message);
     ordered_json list = ordered_json::array();
     for (const auto& station : stations->stations) list.push_back(StationJson(station));

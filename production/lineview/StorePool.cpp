@@ -7,7 +7,8 @@
 
 namespace tovrin::production::lineview {
 namespace {
-// More idle connections than the server has threads are never needed.
+// Idle connections kept for the next questions. A burst of more questions
+// at once opens more; those past this many are closed as they come back.
 constexpr std::size_t kMaxIdle = 16;
 // Opening races a rename only rarely; a few tries settle it.
 constexpr int kOpenTries = 3;

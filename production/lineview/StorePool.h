@@ -41,7 +41,6 @@ public:
     // Counts the times another file took the store's name: what a client
     // holds from before (row ids above all) means nothing in the new one.
     uint64_t Generation() const { return generation_; }
-    const store::StoreLocation& Location() const { return location_; }
 
 private:
     // Which file an SQLite store's name stood for; none for PostgreSQL.

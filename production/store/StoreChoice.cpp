@@ -20,4 +20,8 @@ Result<StoreChoice> ChooseStore(const std::optional<std::string>& option,
     return StoreChoice{*ParseStoreLocation(file.string()), true, "default"};
 }
 
+std::string NoStoreYetMessage(const std::string& display) {
+    return "no production store at " + display + " yet: a download with --serial-block or --store makes one";
+}
+
 }  // namespace tovrin::production::store

@@ -26,4 +26,7 @@ struct StoreChoice {
 Result<StoreChoice> ChooseStore(const std::optional<std::string>& option,
                                 const std::filesystem::path& stateFolder);
 
+// Why a reader finds no SQLite store where one was chosen.
+std::string NoStoreYetMessage(const std::string& display);
+
 }  // namespace tovrin::production::store

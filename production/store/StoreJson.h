@@ -3,7 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "production/RecordJson.h"
 #include "production/store/ProductionStore.h"
 
 // The store's rows as JSON, one shape for tovrin-cli's --json output and
@@ -11,8 +14,18 @@
 // station and blockId, so jq recipes written for the log read both.
 namespace tovrin::production::store {
 
-nlohmann::ordered_json OperationJson(const StoredOperation& operation);
-nlohmann::ordered_json BlockJson(const StoredBlock& block);
+using production::JsonText;
+
+nlohmann::ordered_json OperationJson(const OperationRecord& operation);
+nlohmann::ordered_json BlockJson(const SerialBlock& block);
 nlohmann::ordered_json TraceJson(uint32_t code, const Trace& trace);
+
+// The line view's own answers; their keys match the CLI's where they mean
+// the same thing.
+nlohmann::ordered_json StationJson(const StationSummary& station);
+nlohmann::ordered_json SeriesJson(const SeriesSummary& series);
+// Hours as rows of the chart: one list of hours and, per station, its counts.
+nlohmann::ordered_json YieldJson(const std::string& since, const std::vector<std::string>& hours,
+                                 const std::vector<StationYield>& yields);
 
 }  // namespace tovrin::production::store

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "production/SerialBlocks.h"
+#include "production/ProductionRecorder.h"
 #include "production/store/ProductionStore.h"
 
 namespace tovrin::production::store {
@@ -21,7 +21,7 @@ public:
     // store adds one commit to a gang, not two a burner. A process that dies
     // before Flush loses them from the store (the audit log has them), and
     // its blocks stay reserved, never handed out again.
-    Status Record(const AuditRecord& record, const std::optional<SerialBlock>& block) override;
+    Status Record(const OperationRecord& record, const std::optional<SerialBlock>& block) override;
     Status Flush() override;
     std::string Name() const override { return store_.Display(); }
 
@@ -31,7 +31,7 @@ private:
     std::string station_;
     // One connection serves every member's thread, one at a time.
     std::mutex mutex_;
-    std::vector<RecordedOutcome> pending_;
+    std::vector<OperationRecord> pending_;
 };
 
 }  // namespace tovrin::production::store

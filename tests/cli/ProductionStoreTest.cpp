@@ -17,6 +17,7 @@
 #include "tests/cli/CliRunner.h"
 #include "tests/cli/SimulatorDaemon.h"
 #include "tests/postgres/PostgresTestServer.h"
+#include "tests/support/StoreDatabase.h"
 
 namespace tovrin::testing {
 namespace {
@@ -154,11 +155,11 @@ TEST(ProductionStoreLine, AStoreOfANewerTovrinIsRefusedBeforeAnythingIsSent) {
     TempDirectory dir;
     const auto store = dir / "line.db";
     {
-        auto opened =
-            production::store::ProductionStore::Open(*production::store::ParseStoreLocation(store.string()));
-        ASSERT_TRUE(opened);
-        ASSERT_TRUE(
-            opened->Database().Execute("UPDATE tovrin_store SET value = $1 WHERE name = 'schema_version'",
+        const auto location = *production::store::ParseStoreLocation(store.string());
+        ASSERT_TRUE(production::store::ProductionStore::Open(location));
+        auto byHand = testing::OpenStoreDatabase(location);
+        ASSERT_TRUE(byHand) << byHand.error().message;
+        ASSERT_TRUE((*byHand)->Execute("UPDATE tovrin_store SET value = $1 WHERE name = 'schema_version'",
                                        {std::to_string(production::store::kSchemaVersion + 1)}));
     }
     const auto requests = dir / "requests.log";
@@ -179,11 +180,12 @@ TEST(ProductionStoreLine, EveryReaderReadsAStoreOnAReadOnlyMount) {
     const auto store = folder / "line.db";
     std::filesystem::create_directories(folder);
     {
-        auto opened =
-            production::store::ProductionStore::Open(*production::store::ParseStoreLocation(store.string()));
+        const auto location = *production::store::ParseStoreLocation(store.string());
+        auto opened = production::store::ProductionStore::Open(location);
         ASSERT_TRUE(opened) << opened.error().message;
         ASSERT_TRUE(opened->DrawBlocks({"default", 0x1000, 10, 1, "line-1", {{"sim", std::nullopt}}}));
-        ASSERT_TRUE(opened->Database().Query("PRAGMA wal_checkpoint(TRUNCATE)"));
+        auto byHand = testing::OpenStoreDatabase(location);
+        ASSERT_TRUE(byHand && (*byHand)->Query("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
     for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(store.string() + suffix);
 

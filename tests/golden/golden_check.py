@@ -188,8 +188,9 @@ def shift_to_now(store):
 
 
 def mask_now(text):
-    """Hours and days that come from the clock, not from the store."""
-    return re.sub(rb'"20\d\d-\d\d-\d\dT\d\d(:00:00Z)?"', b'"<hour>"', text)
+    """Hours that come from the clock, and the times moved to it."""
+    text = re.sub(rb'"20\d\d-\d\d-\d\dT\d\d:\d\d:\d\dZ"', b'"<time>"', text)
+    return re.sub(rb'"20\d\d-\d\d-\d\dT\d\d"', b'"<hour>"', text)
 
 
 def api_answers(folder):

@@ -27,8 +27,10 @@ Status RecordGang(store::ProductionStore& productionStore, const GangRecord& gan
     auto blocks = productionStore.DrawBlocks(draw);
     if (!blocks) return blocks.error();
     for (std::size_t i = 0; i < gang.okay.size(); ++i) {
-        const store::StoredBlock& block = (*blocks)[i];
-        production::AuditRecord record;
+        const production::SerialBlock& block = (*blocks)[i];
+        production::OperationRecord record;
+        record.station = gang.station;
+        record.blockId = block.id;
         record.time = gang.time;
         record.host = gang.station;
         record.user = "line";
@@ -48,12 +50,9 @@ Status RecordGang(store::ProductionStore& productionStore, const GangRecord& gan
         record.message = gang.okay[i] ? "download complete" : "burner did not acknowledge packet 12";
         record.packets = 64;
         record.ms = 800;
-        record.serialBlock = production::SerialBlockRecord{block.start, block.count, block.step};
-        if (auto recorded = productionStore.RecordOperation(record, gang.station, block.id); !recorded)
-            return recorded.error();
-        Status marked = gang.okay[i] ? productionStore.MarkIssued(block.id)
-                                     : productionStore.MarkVoid(block.id, record.message);
-        if (!marked) return marked;
+        record.serialBlock = block;
+        if (Status recorded = productionStore.RecordOutcomes(std::span(&record, 1)); !recorded)
+            return recorded;
     }
     return Status::Ok();
 }

@@ -19,11 +19,12 @@
 #include <set>
 #include <thread>
 
-#include "production/lineview/LineQueries.h"
+#include "production/store/LineQueries.h"
 #include "production/store/QueryTime.h"
 #include "production/store/StationName.h"
 #include "tests/lineview/LineFill.h"
 #include "tests/postgres/PostgresTestServer.h"
+#include "tests/support/StoreDatabase.h"
 #include "tests/support/TempDirectory.h"
 
 namespace tovrin::production::lineview {
@@ -285,7 +286,7 @@ TEST_P(LineViewTest, TraceNamesTheStationAndBurnerOfACode) {
     EXPECT_EQ(body["code"], 0x1000 + 350);
     EXPECT_EQ(body["block"]["id"], (*trace)->block.id);
     EXPECT_EQ(body["operation"]["station"], (*trace)->operation->station);
-    EXPECT_EQ(body["operation"]["burner"], (*trace)->operation->record.burner);
+    EXPECT_EQ(body["operation"]["burner"], (*trace)->operation->burner);
 }
 
 TEST_P(LineViewTest, TheEventStreamCarriesOperationsRecordedAfterItOpened) {
@@ -395,8 +396,9 @@ TEST_P(LineViewTest, OnLoopbackOnlyThisMachinesNamesAreAnswered) {
 }
 
 TEST_P(LineViewTest, AStoreOfAFutureVersionIsRefusedWithItsReason) {
-    ASSERT_TRUE(
-        writer_->Database().Execute("UPDATE tovrin_store SET value = '99' WHERE name = 'schema_version'"));
+    auto byHand = testing::OpenStoreDatabase(location_);
+    ASSERT_TRUE(byHand) << byHand.error().message;
+    ASSERT_TRUE((*byHand)->Execute("UPDATE tovrin_store SET value = '99' WHERE name = 'schema_version'"));
     auto refused = LineServer::Create({location_, "127.0.0.1", 0, std::nullopt});
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().message.find("newer"), std::string::npos) << refused.error().message;
@@ -465,8 +467,9 @@ TEST_P(LineViewTest, TheStoreRefusesAStationNameLongerThanTheRule) {
         EXPECT_NE(refused.error().message.find("at most 64 characters"), std::string::npos)
             << refused.error().message;
         // A refused draw or record leaves nothing behind.
-        auto rows =
-            writer_->Database().Query("SELECT COUNT(*) FROM operations WHERE station = $1", {tooLong});
+        auto byHand = testing::OpenStoreDatabase(location_);
+        ASSERT_TRUE(byHand) << byHand.error().message;
+        auto rows = (*byHand)->Query("SELECT COUNT(*) FROM operations WHERE station = $1", {tooLong});
         ASSERT_TRUE(rows);
         EXPECT_EQ(store::AsInteger(rows->front()[0]).value_or(-1), 0);
     }
@@ -604,11 +607,13 @@ TEST(LineViewRestartTest, AnSqliteStoreReplacedOrDeletedIsNoticed) {
     TempDirectory folder;
     const auto path = folder / "A.db", other = folder / "C.db";
     for (const auto& [file, station] : {std::pair{path, "station-a"}, std::pair{other, "station-c"}}) {
-        auto writer = ProductionStore::Open(*store::ParseStoreLocation(file.string()));
+        const auto location = *store::ParseStoreLocation(file.string());
+        auto writer = ProductionStore::Open(location);
         ASSERT_TRUE(writer);
         ASSERT_TRUE(RecordGang(*writer, {station, UtcSecondsAgo(0), {true}}));
         // Whole in its file, as a store copied or moved in one piece is.
-        ASSERT_TRUE(writer->Database().Query("PRAGMA wal_checkpoint(TRUNCATE)"));
+        auto byHand = testing::OpenStoreDatabase(location);
+        ASSERT_TRUE(byHand && (*byHand)->Query("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
     auto created =
         LineServer::Create({*store::ParseStoreLocation(path.string()), "127.0.0.1", 0, std::nullopt});

@@ -27,8 +27,8 @@ using nlohmann::json;
 using tovrin::testing::ReadAll;
 using tovrin::testing::TempDirectory;
 
-AuditRecord SampleRecord() {
-    AuditRecord r;
+OperationRecord SampleRecord() {
+    OperationRecord r;
     r.time = "2026-12-11T16:37:05Z";
     r.host = "line-3";
     r.user = "op";
@@ -51,7 +51,10 @@ AuditRecord SampleRecord() {
     r.resends = 2;
     r.ms = 812;
     r.verified = true;
-    r.serialBlock = SerialBlockRecord{0x12C, 100, 1};
+    r.serialBlock.emplace();
+    r.serialBlock->start = 0x12C;
+    r.serialBlock->count = 100;
+    r.serialBlock->step = 1;
     return r;
 }
 
@@ -86,7 +89,7 @@ TEST(AuditLog, OneLineWithTheKeysScriptsRelyOn) {
 }
 
 TEST(AuditLog, AbsentFactsAreNullAndVerifiedOnlyWhenAsked) {
-    AuditRecord r = SampleRecord();
+    OperationRecord r = SampleRecord();
     r.source.reset();
     r.sourceSha256.reset();
     r.rollingCode.reset();
@@ -210,7 +213,7 @@ TEST(AuditLog, ProcessesSharingALogNeverTearALine) {
         ASSERT_GE(children[c], 0);
         if (children[c] == 0) {
             auto log = AuditLog::Open(path);
-            AuditRecord r = SampleRecord();
+            OperationRecord r = SampleRecord();
             r.message = std::string(6000, c == 0 ? 'x' : 'y');  // longer than a pipe buffer
             int failures = log ? 0 : 1;
             for (int i = 0; log && i < kRecordsEach; ++i) failures += log->Append(r) ? 0 : 1;

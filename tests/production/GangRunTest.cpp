@@ -96,13 +96,20 @@ public:
         std::vector<SerialBlock> blocks;
         if (!next) next = initial;
         for (const SerialBlockRequest& request : requests) {
-            blocks.push_back(
-                {++lastId, "default", request.burner, request.burnerId, *next, count, step, "now"});
+            SerialBlock& block = blocks.emplace_back();
+            block.id = ++lastId;
+            block.series = "default";
+            block.burner = request.burner;
+            block.burnerId = request.burnerId;
+            block.start = *next;
+            block.count = count;
+            block.step = step;
+            block.time = "now";
             *next += count * step;
         }
         return blocks;
     }
-    Status Record(const AuditRecord& record, const std::optional<SerialBlock>& block) override {
+    Status Record(const OperationRecord& record, const std::optional<SerialBlock>& block) override {
         std::lock_guard lock(mutex);
         recorded.emplace_back(record, block);
         return Status::Ok();
@@ -112,7 +119,7 @@ public:
     std::optional<uint32_t> next;
     int64_t lastId = 0;
     std::mutex mutex;
-    std::vector<std::pair<AuditRecord, std::optional<SerialBlock>>> recorded;
+    std::vector<std::pair<OperationRecord, std::optional<SerialBlock>>> recorded;
 };
 
 TEST_F(GangRunTest, AGangWithAStoreGivesEachBurnerItsBlockAndLeavesTheWorkbench) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -18,8 +20,10 @@
 #include <set>
 
 #include "production/store/PostgresDatabase.h"
+#include "production/store/SqlParts.h"
 #include "production/store/SqliteDatabase.h"
 #include "tests/postgres/PostgresTestServer.h"
+#include "tests/support/StoreDatabase.h"
 #include "tests/support/TempDirectory.h"
 
 namespace tovrin::production::store {
@@ -57,6 +61,16 @@ protected:
         location_ = *ParseStoreLocation(*uri);
     }
 
+    // The store's database on a connection of the test's own, to edit by hand.
+    SqlDatabase& ByHand() {
+        if (!byHand_) {
+            auto opened = testing::OpenStoreDatabase(location_);
+            EXPECT_TRUE(opened) << (opened ? "" : opened.error().message);
+            byHand_ = std::move(*opened);
+        }
+        return *byHand_;
+    }
+
     ProductionStore OpenStore() {
         auto store = ProductionStore::Open(location_);
         EXPECT_TRUE(store) << (store ? "" : store.error().message);
@@ -78,6 +92,7 @@ protected:
 
     TempDirectory folder_;
     StoreLocation location_;
+    std::unique_ptr<SqlDatabase> byHand_;
 };
 
 TEST_P(StoreTest, BlocksFollowEachOtherWithinAndAcrossDrawsAndSeriesKeepTheirOwnCounter) {
@@ -226,7 +241,7 @@ TEST_P(StoreTest, BadDrawsAreRefusedWithAReason) {
 TEST_P(StoreTest, ACounterSetBackByHandStillHandsOutFreshCodes) {
     ProductionStore store = OpenStore();
     ASSERT_TRUE(store.DrawBlocks(Draw(100, 1, 2, "default", 1000)));
-    ASSERT_TRUE(store.Database().Execute("UPDATE serial_series SET next_start = 0"));
+    ASSERT_TRUE(ByHand().Execute("UPDATE serial_series SET next_start = 0"));
     auto again = store.DrawBlocks(Draw(100, 1, 1));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->front().start, 1200u);
@@ -240,8 +255,8 @@ TEST_P(StoreTest, CheckFindsBlocksThatMeet) {
     auto drawn = store.DrawBlocks(Draw(100, 1, 3, "default", 0));
     ASSERT_TRUE(drawn);
     // An edit by hand that makes the second block reach into the third.
-    ASSERT_TRUE(store.Database().Execute("UPDATE serial_blocks SET code_count = 101 WHERE id = $1",
-                                         {(*drawn)[1].id}));
+    ASSERT_TRUE(
+        ByHand().Execute("UPDATE serial_blocks SET code_count = 101 WHERE id = $1", {(*drawn)[1].id}));
     auto overlaps = store.Overlaps();
     ASSERT_TRUE(overlaps);
     ASSERT_EQ(overlaps->size(), 1u);
@@ -249,30 +264,8 @@ TEST_P(StoreTest, CheckFindsBlocksThatMeet) {
     EXPECT_EQ((*overlaps)[0].second, (*drawn)[2].id);
 }
 
-TEST_P(StoreTest, ABlockMovesThroughItsLifeOnlyForward) {
-    ProductionStore store = OpenStore();
-    auto drawn = store.DrawBlocks(Draw(50, 1, 2));
-    ASSERT_TRUE(drawn);
-    const int64_t good = (*drawn)[0].id, bad = (*drawn)[1].id;
-    EXPECT_TRUE(store.MarkIssued(good));
-    EXPECT_TRUE(store.MarkVoid(bad, "the burner went away"));
-    EXPECT_FALSE(store.MarkIssued(bad));           // void stays void
-    EXPECT_FALSE(store.CloseBlock(good, 51, ""));  // more than it holds
-    EXPECT_TRUE(store.CloseBlock(good, 20, "shift ended"));
-    EXPECT_FALSE(store.CloseBlock(good, 20, ""));  // closed once
-    EXPECT_FALSE(store.MarkIssued(99999));
-
-    auto blocks = store.Blocks(std::nullopt);
-    ASSERT_TRUE(blocks);
-    EXPECT_EQ((*blocks)[0].state, kBlockClosed);
-    EXPECT_EQ((*blocks)[0].used, 20u);
-    EXPECT_EQ((*blocks)[0].reason, "shift ended");
-    EXPECT_EQ((*blocks)[1].state, kBlockVoid);
-    EXPECT_EQ((*blocks)[1].reason, "the burner went away");
-}
-
-AuditRecord Record(bool ok, std::string burner) {
-    AuditRecord r;
+OperationRecord Record(bool ok, std::string burner) {
+    OperationRecord r;
     r.time = "2026-12-13T08:00:00Z";
     r.host = "host";
     r.user = "user";
@@ -298,11 +291,42 @@ AuditRecord Record(bool ok, std::string burner) {
     return r;
 }
 
+TEST_P(StoreTest, ABlockMovesThroughItsLifeOnlyForward) {
+    ProductionStore store = OpenStore();
+    auto drawn = store.DrawBlocks(Draw(50, 1, 2));
+    ASSERT_TRUE(drawn);
+    const int64_t good = (*drawn)[0].id, bad = (*drawn)[1].id;
+    const auto outcome = [&](int64_t blockId, bool ok) {
+        OperationRecord record = Record(ok, "sim:0");
+        record.station = "station-1";
+        record.blockId = blockId;
+        return store.RecordOutcomes(std::span(&record, 1));
+    };
+    EXPECT_TRUE(outcome(good, true));
+    EXPECT_TRUE(outcome(bad, false));
+    EXPECT_FALSE(outcome(bad, true));              // void stays void
+    EXPECT_FALSE(store.CloseBlock(good, 51, ""));  // more than it holds
+    EXPECT_TRUE(store.CloseBlock(good, 20, "shift ended"));
+    EXPECT_FALSE(store.CloseBlock(good, 20, ""));  // closed once
+    EXPECT_FALSE(outcome(99999, true));
+
+    auto blocks = store.Blocks(std::nullopt);
+    ASSERT_TRUE(blocks);
+    EXPECT_EQ((*blocks)[0].state, kBlockClosed);
+    EXPECT_EQ((*blocks)[0].used, 20u);
+    EXPECT_EQ((*blocks)[0].reason, "shift ended");
+    EXPECT_EQ((*blocks)[1].state, kBlockVoid);
+    EXPECT_EQ((*blocks)[1].reason, "the burner went away");
+}
+
 TEST_P(StoreTest, TraceFindsTheBlockAndTheOperationBehindACode) {
     ProductionStore store = OpenStore();
     auto drawn = store.DrawBlocks(Draw(10, 4, 2, "default", 0x1000));
     ASSERT_TRUE(drawn);
-    auto recorded = store.RecordOperation(Record(true, "sim:1"), "station-1", (*drawn)[1].id);
+    OperationRecord record = Record(true, "sim:1");
+    record.station = "station-1";
+    record.blockId = (*drawn)[1].id;
+    auto recorded = store.RecordOperation(record);
     ASSERT_TRUE(recorded) << recorded.error().message;
 
     struct Case {
@@ -326,8 +350,8 @@ TEST_P(StoreTest, TraceFindsTheBlockAndTheOperationBehindACode) {
     auto traced = store.TraceCode(0x1000 + 44, std::string("default"));
     ASSERT_TRUE(traced && *traced);
     ASSERT_TRUE((*traced)->operation);
-    const AuditRecord& r = (*traced)->operation->record;
-    EXPECT_EQ((*traced)->operation->station, "station-1");
+    const OperationRecord& r = *(*traced)->operation;
+    EXPECT_EQ(r.station, "station-1");
     EXPECT_EQ(r.burnerId, 0x20131002u);
     EXPECT_EQ(r.qvbChecksum, 0xBFD9);
     EXPECT_EQ(r.rollingCode->addresses, (std::vector<uint16_t>{0x0010, 0x0012}));
@@ -363,21 +387,30 @@ TEST_P(StoreTest, TraceFindsAWideBlockFarBelowTheCode) {
 
 TEST_P(StoreTest, HistoryIsNewestFirstAndYieldsCountPerStation) {
     ProductionStore store = OpenStore();
-    AuditRecord early = Record(true, "sim:1");
+    const auto at = [](OperationRecord record, std::string station) {
+        record.station = std::move(station);
+        return record;
+    };
+    OperationRecord early = Record(true, "sim:1");
     early.time = "2026-12-12T08:00:00Z";
-    ASSERT_TRUE(store.RecordOperation(early, "A", std::nullopt));
-    ASSERT_TRUE(store.RecordOperation(Record(false, "sim:2"), "A", std::nullopt));
-    ASSERT_TRUE(store.RecordOperation(Record(true, "sim:3"), "B", std::nullopt));
+    ASSERT_TRUE(store.RecordOperation(at(early, "A")));
+    ASSERT_TRUE(store.RecordOperation(at(Record(false, "sim:2"), "A")));
+    ASSERT_TRUE(store.RecordOperation(at(Record(true, "sim:3"), "B")));
 
     auto all = store.Operations({});
     ASSERT_TRUE(all);
     ASSERT_EQ(all->size(), 3u);
-    EXPECT_EQ((*all)[0].record.burner, "sim:3");
-    auto today = store.Operations({std::string("2026-12-13T00:00:00Z"), std::string("A"), 1000});
+    EXPECT_EQ((*all)[0].burner, "sim:3");
+    OperationFilter todayAtA;
+    todayAtA.since = "2026-12-13T00:00:00Z";
+    todayAtA.station = "A";
+    auto today = store.Operations(todayAtA);
     ASSERT_TRUE(today);
     ASSERT_EQ(today->size(), 1u);
-    EXPECT_FALSE((*today)[0].record.ok);
-    auto limited = store.Operations({std::nullopt, std::nullopt, 2});
+    EXPECT_FALSE((*today)[0].ok);
+    OperationFilter firstTwo;
+    firstTwo.limit = 2;
+    auto limited = store.Operations(firstTwo);
     ASSERT_TRUE(limited);
     EXPECT_EQ(limited->size(), 2u);
 
@@ -390,8 +423,7 @@ TEST_P(StoreTest, HistoryIsNewestFirstAndYieldsCountPerStation) {
     EXPECT_EQ((*yields)[1].ok, 1);
 
     std::vector<std::string> exported;
-    ASSERT_TRUE(
-        store.ForEachOperation([&](const StoredOperation& op) { exported.push_back(op.record.burner); }));
+    ASSERT_TRUE(store.ForEachOperation([&](const OperationRecord& op) { exported.push_back(op.burner); }));
     EXPECT_EQ(exported, (std::vector<std::string>{"sim:1", "sim:2", "sim:3"}));
 }
 
@@ -424,8 +456,7 @@ TEST_P(StoreTest, AStoreOfANewerVersionIsRefusedAndLeftAlone) {
     { ProductionStore store = OpenStore(); }
     {
         ProductionStore store = OpenStore();
-        ASSERT_TRUE(
-            store.Database().Execute("UPDATE tovrin_store SET value = '7' WHERE name = 'schema_version'"));
+        ASSERT_TRUE(ByHand().Execute("UPDATE tovrin_store SET value = '7' WHERE name = 'schema_version'"));
     }
     auto refused = ProductionStore::Open(location_);
     ASSERT_FALSE(refused);
@@ -442,9 +473,8 @@ TEST_P(StoreTest, AStoreOfTheFirstVersionIsMigratedForward) {
         auto drawn = store.DrawBlocks(Draw(10, 1, 1, "default", 0x2000));
         ASSERT_TRUE(drawn);
         drawnId = (*drawn)[0].id;
-        ASSERT_TRUE(store.Database().Execute("DROP INDEX serial_blocks_by_span"));
-        ASSERT_TRUE(
-            store.Database().Execute("UPDATE tovrin_store SET value = '1' WHERE name = 'schema_version'"));
+        ASSERT_TRUE(ByHand().Execute("DROP INDEX serial_blocks_by_span"));
+        ASSERT_TRUE(ByHand().Execute("UPDATE tovrin_store SET value = '1' WHERE name = 'schema_version'"));
     }
     auto reader = ProductionStore::Open(location_, ProductionStore::Access::ReadOnly);
     ASSERT_FALSE(reader);
@@ -452,7 +482,7 @@ TEST_P(StoreTest, AStoreOfTheFirstVersionIsMigratedForward) {
         << reader.error().message;
 
     ProductionStore store = OpenStore();
-    auto version = store.Database().Query("SELECT value FROM tovrin_store WHERE name = 'schema_version'");
+    auto version = ByHand().Query("SELECT value FROM tovrin_store WHERE name = 'schema_version'");
     ASSERT_TRUE(version && version->size() == 1);
     EXPECT_EQ(std::get<std::string>(version->front().at(0)), std::to_string(kSchemaVersion));
     auto trace = store.TraceCode(0x2000 + 9, std::nullopt);
@@ -467,7 +497,7 @@ TEST_P(StoreTest, AnotherProgramsDatabaseIsRefused) {
                             : Result<std::unique_ptr<SqlDatabase>>(Error{"unused"});
         if (GetParam() == Engine::Postgres) {
             ProductionStore store = OpenStore();
-            ASSERT_TRUE(store.Database().Execute("DROP TABLE tovrin_store"));
+            ASSERT_TRUE(ByHand().Execute("DROP TABLE tovrin_store"));
         } else {
             ASSERT_TRUE(database);
             ASSERT_TRUE((*database)->Execute("CREATE TABLE invoices (id INTEGER)"));
@@ -535,10 +565,32 @@ TEST_P(StoreTest, DrawersKilledMidDrawLeaveAStoreThatOpensWithoutOverlaps) {
     // The counter is past every block a killed drawer committed.
     auto next = store.DrawBlocks(Draw(5, 1, 1));
     ASSERT_TRUE(next);
-    for (const StoredBlock& block : *blocks) EXPECT_GT(next->front().start, block.Last());
+    for (const SerialBlock& block : *blocks) EXPECT_GT(next->front().start, block.Last());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
+
+// Stores written by earlier builds hold texts that went through the log's
+// JSON with bad bytes replaced; a text stored now must come out the same.
+TEST(StoreTextTest, BadBytesBecomeTheReplacementCharacterExactlyAsInTheLog) {
+    const auto asTheLogWritesIt = [](const std::string& text) {
+        const std::string quoted =
+            nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return nlohmann::json::parse(quoted).get<std::string>();
+    };
+    const std::string cases[] = {
+        "plain ASCII",
+        "\xE4\xB8\xAD\xE6\x96\x87",      // valid three-byte characters
+        "Q3L88\xB0\xA1",                 // GBK bytes
+        "\xC0\xAF\xE0\x80\xAF",          // overlong forms
+        "\xED\xA0\x80x",                 // a surrogate
+        "\xF4\x90\x80\x80\xF0\x9F\x98",  // past U+10FFFF, then cut short at the end
+        "\xE4\xB8x\xE4",                 // cut short in the middle and at the end
+        "\x80\xBF\xFE\xFF",              // lone continuation bytes and bytes never used
+        std::string("nul\0inside", 10),
+    };
+    for (const std::string& text : cases) EXPECT_EQ(AsUtf8(text), asTheLogWritesIt(text)) << text;
+}
 
 TEST(SqliteStoreTest, FilesThatAreNotAWritableStoreAreRefusedWithTheirReason) {
     TempDirectory folder;
@@ -680,7 +732,8 @@ TEST(SqliteStoreTest, AReaderReadsAStoreItCannotWriteBeside) {
             ASSERT_TRUE(store) << store.error().message;
             ASSERT_TRUE(store->DrawBlocks(DrawRequest{"default", 0, 5, 1, "s", {{"b", std::nullopt}}}));
             if (c.beside == Beside::Nothing) {
-                ASSERT_TRUE(store->Database().Query("PRAGMA wal_checkpoint(TRUNCATE)"));
+                auto byHand = testing::OpenStoreDatabase(location);
+                ASSERT_TRUE(byHand && (*byHand)->Query("PRAGMA wal_checkpoint(TRUNCATE)"));
             }
         }
         ASSERT_TRUE(std::filesystem::exists(path.string() + "-wal"));
@@ -764,14 +817,19 @@ TEST_F(PostgresPrivateServerTest, AnIdleConnectionToARestartedServerIsMadeAgainA
     ASSERT_TRUE(server.Stop());
     ASSERT_TRUE(server.Start());
     EXPECT_TRUE(reader->Blocks(std::nullopt));
-    EXPECT_FALSE(reader->Database().Execute("UPDATE serial_series SET next_start = 0"));
+    EXPECT_FALSE(reader->DrawBlocks(request));
 }
 
 TEST_F(PostgresPrivateServerTest, AFrozenServerFailsAStatementWithinItsTimeOut) {
     // The URI sets the time-out, as a site may.
     auto store = OpenAndDraw("options=-c%20statement_timeout%3D1000");
     ASSERT_TRUE(store);
-    auto backend = store->Database().Query("SELECT pg_backend_pid()");
+    // The store's own session: the one other client of the test's database.
+    auto byHand = testing::OpenStoreDatabase(*ParseStoreLocation(*server.Uri()));
+    ASSERT_TRUE(byHand) << byHand.error().message;
+    auto backend = (*byHand)->Query(
+        "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()"
+        " AND backend_type = 'client backend'");
     ASSERT_TRUE(backend && !backend->empty());
     const pid_t pid = static_cast<pid_t>(*AsInteger(backend->front().at(0)));
 

@@ -1,15 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/system/Result.h"
-#include "production/store/ProductionStore.h"
+#include "production/OperationRecord.h"
 #include "production/store/SqlDatabase.h"
 
-namespace tovrin::production::lineview {
+// The read-only questions the line view asks, in one SQL text for both engines.
+namespace tovrin::production::store {
 
 // No page of operations holds more: a screen shows far fewer, and a larger
 // answer would only let one client fill the server's memory.
@@ -22,24 +24,13 @@ struct StationSummary {
     std::string station;
     int64_t ok = 0;  // since the period's start
     int64_t failed = 0;
-    std::optional<store::StoredOperation> last;  // whenever it was
+    std::optional<OperationRecord> last;  // whenever it was
 };
 
 // The first stations by name; truncated when the store holds more.
 struct StationList {
     std::vector<StationSummary> stations;
     bool truncated = false;
-};
-
-struct OperationFilter {
-    std::optional<std::string> station;
-    std::optional<bool> ok;
-    std::optional<std::string> chip;
-    std::optional<std::string> since;  // ISO 8601 UTC, inclusive
-    std::optional<std::string> until;  // exclusive
-    std::optional<int64_t> before;     // id: the next page of a newest-first listing
-    std::optional<int64_t> after;      // id: what is newer than what a client has
-    std::size_t limit = 100;
 };
 
 // Codes of one series by what became of them. Counts are codes; next and
@@ -57,18 +48,7 @@ struct SeriesSummary {
     int64_t left = 0;      // counter values before the 32-bit end
 };
 
-struct HourlyYield {
-    std::string station;
-    std::string hour;  // 2026-12-13T08
-    int64_t ok = 0;
-    int64_t failed = 0;
-};
+Result<StationList> Stations(SqlDatabase& db, const std::string& since, std::size_t limit);
+Result<std::vector<SeriesSummary>> Series(SqlDatabase& db);
 
-// Read-only questions the line view asks, in one SQL text for both engines.
-Result<StationList> Stations(store::SqlDatabase& database, const std::string& since, std::size_t limit);
-Result<std::vector<store::StoredOperation>> Operations(store::SqlDatabase& database,
-                                                       const OperationFilter& filter);
-Result<std::vector<SeriesSummary>> Series(store::SqlDatabase& database);
-Result<std::vector<HourlyYield>> YieldByHour(store::SqlDatabase& database, const std::string& since);
-
-}  // namespace tovrin::production::lineview
+}  // namespace tovrin::production::store

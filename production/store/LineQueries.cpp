@@ -1,0 +1,107 @@
+#include "production/store/LineQueries.h"
+
+#include <algorithm>
+#include <map>
+
+#include "production/SerialBlocks.h"
+#include "production/store/Operations.h"
+#include "production/store/SeriesBlocks.h"
+#include "production/store/SqlParts.h"
+
+namespace tovrin::production::store {
+namespace {
+
+// The first stations that ever recorded, found by skipping through the
+// station index rather than reading a million rows; one more than asked
+// for tells whether there are more.
+Result<std::vector<std::string>> FirstStations(SqlDatabase& db, std::size_t limit) {
+    return Names(db.Query(
+        "WITH RECURSIVE s (station, n) AS (SELECT MIN(station), 1 FROM operations UNION ALL"
+        " SELECT (SELECT MIN(station) FROM operations WHERE station > s.station), s.n + 1 FROM s"
+        " WHERE s.station IS NOT NULL AND s.n <= $1) SELECT station FROM s WHERE station IS NOT NULL",
+        {static_cast<int64_t>(limit)}));
+}
+
+Status CountOutcomes(SqlDatabase& db, const std::string& since, const std::string& lastName,
+                     std::map<std::string, StationSummary>& byName) {
+    // Grouped by outcome first: grouped by station first, SQLite would walk
+    // the whole station index instead of the period's rows by time.
+    auto counts = db.Query(
+        "SELECT station, outcome, COUNT(*) FROM operations WHERE recorded >= $1 AND station <= $2"
+        " GROUP BY outcome, station",
+        {since, lastName});
+    if (!counts) return counts.error();
+    for (const SqlRow& row : *counts) {
+        if (row.size() < 3) return Error{"a yield row of the wrong shape"};
+        auto at = byName.find(Text(row, 0));
+        if (at == byName.end()) continue;
+        (Text(row, 1) == kOutcomeOk ? at->second.ok : at->second.failed) += Integer(row, 2);
+    }
+    return Status::Ok();
+}
+
+// The codes of blocks in a state, summed per series ("used" counts the used).
+std::string CodesIn(std::string_view state, std::string_view codes, std::string_view name) {
+    return " SUM(CASE WHEN state = '" + std::string(state) + "' THEN " + std::string(codes) +
+           " ELSE 0 END) AS " + std::string(name);
+}
+
+}  // namespace
+
+Result<StationList> Stations(SqlDatabase& db, const std::string& since, std::size_t limit) {
+    limit = std::clamp<std::size_t>(limit, 1, kMaxStations);
+    auto names = FirstStations(db, limit);
+    if (!names) return names.error();
+    StationList list;
+    list.truncated = names->size() > limit;
+    if (list.truncated) names->resize(limit);
+    if (names->empty()) return list;
+    std::map<std::string, StationSummary> byName;
+    for (const std::string& name : *names) byName[name].station = name;
+    if (Status counted = CountOutcomes(db, since, names->back(), byName); !counted) return counted.error();
+    for (auto& [name, summary] : byName) {
+        OperationFilter latest;
+        latest.station = name;
+        latest.limit = 1;
+        auto last = Operations(db, latest);
+        if (!last) return last.error();
+        if (!last->empty()) summary.last = std::move(last->front());
+        list.stations.push_back(std::move(summary));
+    }
+    return list;
+}
+
+Result<std::vector<SeriesSummary>> Series(SqlDatabase& db) {
+    // One pass over the blocks in table order, grouped by an expression so
+    // that no engine walks the series index and looks up each block on its own.
+    auto rows = db.Query(
+        "SELECT s.name, s.next_start, s.created, COALESCE(b.blocks, 0), COALESCE(b.reserved, 0),"
+        " COALESCE(b.issued, 0), COALESCE(b.used, 0), COALESCE(b.voided, 0), COALESCE(b.gap, 0)"
+        " FROM serial_series s LEFT JOIN (SELECT series || '' AS name, COUNT(*) AS blocks," +
+        CodesIn(kBlockReserved, "code_count", "reserved") + "," +
+        CodesIn(kBlockIssued, "code_count", "issued") + "," +
+        CodesIn(kBlockClosed, "COALESCE(used, 0)", "used") + "," +
+        CodesIn(kBlockVoid, "code_count", "voided") + "," +
+        CodesIn(kBlockClosed, "code_count - COALESCE(used, 0)", "gap") +
+        " FROM serial_blocks GROUP BY series || '') b ON b.name = s.name ORDER BY s.name");
+    if (!rows) return rows.error();
+    std::vector<SeriesSummary> series;
+    for (const SqlRow& row : *rows) {
+        if (row.size() < 9) return Error{"a series row of the wrong shape"};
+        SeriesSummary s;
+        s.series = Text(row, 0);
+        s.next = std::clamp<int64_t>(Integer(row, 1), 0, kRollingCodeEnd);
+        s.created = Text(row, 2);
+        s.blocks = Integer(row, 3);
+        s.reserved = Integer(row, 4);
+        s.issued = Integer(row, 5);
+        s.used = Integer(row, 6);
+        s.voided = Integer(row, 7);
+        s.gap = Integer(row, 8);
+        s.left = kRollingCodeEnd - s.next;
+        series.push_back(std::move(s));
+    }
+    return series;
+}
+
+}  // namespace tovrin::production::store

@@ -1,0 +1,234 @@
+#include "production/store/Operations.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/text/HexText.h"
+#include "production/store/SeriesBlocks.h"
+#include "production/store/StationName.h"
+
+namespace tovrin::production::store {
+namespace {
+
+constexpr auto& C = kOperationColumns;
+
+std::string AddressesText(const std::vector<uint16_t>& addresses) {
+    std::string text;
+    for (uint16_t address : addresses) {
+        if (!text.empty()) text += ',';
+        text += text::HexDigitsOf(address, 4);
+    }
+    return text;
+}
+
+std::vector<uint16_t> AddressesFrom(std::string_view text) {
+    std::vector<uint16_t> addresses;
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        unsigned value = 0;
+        if (std::from_chars(item.data(), item.data() + item.size(), value, 16).ec == std::errc{} &&
+            value <= 0xFFFF)
+            addresses.push_back(static_cast<uint16_t>(value));
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return addresses;
+}
+
+std::size_t Count(const SqlRow& row, std::size_t column) {
+    return static_cast<std::size_t>(std::max<int64_t>(0, Integer(row, column)));
+}
+
+// The row's values in the table's order, the id left out.
+SqlParams InsertValues(const OperationRecord& r) {
+    std::vector<SqlValue> v(C.names.size());
+    v[C["recorded"]] = Utf8Value(r.time);
+    v[C["station"]] = Utf8Value(r.station);
+    v[C["host"]] = Utf8Value(r.host);
+    v[C["user_name"]] = Utf8Value(r.user);
+    v[C["version"]] = Utf8Value(r.version);
+    v[C["operation"]] = Utf8Value(r.operation);
+    v[C["chip"]] = Utf8Value(r.chip);
+    v[C["source"]] = OrNull(r.source);
+    v[C["source_sha256"]] = OrNull(r.sourceSha256);
+    v[C["image_bytes"]] = static_cast<int64_t>(r.imageBytes);
+    v[C["qvb_checksum"]] = OrNull(r.qvbChecksum);
+    v[C["rom_checksum"]] = OrNull(r.romChecksum);
+    v[C["flags"]] = int64_t{r.flags};
+    if (const auto& rolling = r.rollingCode) {
+        v[C["rolling_start"]] = int64_t{rolling->start};
+        v[C["rolling_step"]] = int64_t{rolling->step};
+        v[C["rolling_addresses"]] = AddressesText(rolling->addresses);
+    }
+    v[C["burner"]] = Utf8Value(r.burner);
+    v[C["burner_id"]] = OrNull(r.burnerId);
+    v[C["firmware"]] = OrNull(r.firmware);
+    v[C["outcome"]] = std::string(OutcomeWord(r.ok));
+    v[C["message"]] = Utf8Value(r.message);
+    v[C["packets"]] = static_cast<int64_t>(r.packets);
+    v[C["resends"]] = static_cast<int64_t>(r.resends);
+    v[C["ms"]] = r.ms;
+    if (r.verified) v[C["verified"]] = int64_t{*r.verified ? 1 : 0};
+    v[C["block_id"]] = OrNull(r.blockId);
+    if (const auto& block = r.serialBlock) {
+        v[C["serial_start"]] = int64_t{block->start};
+        v[C["serial_count"]] = int64_t{block->count};
+        v[C["serial_step"]] = int64_t{block->step};
+    }
+    return SqlParams(v.begin() + 1, v.end());
+}
+
+std::string Select() {
+    return "SELECT " + C.List() + " FROM operations";
+}
+
+}  // namespace
+
+Result<OperationRecord> OperationFrom(const SqlRow& row) {
+    if (row.size() < C.names.size()) return Error{"an operation row of the wrong shape"};
+    OperationRecord r;
+    r.id = Integer(row, C["id"]);
+    r.time = Text(row, C["recorded"]);
+    r.station = Text(row, C["station"]);
+    r.host = Text(row, C["host"]);
+    r.user = Text(row, C["user_name"]);
+    r.version = Text(row, C["version"]);
+    r.operation = Text(row, C["operation"]);
+    r.chip = Text(row, C["chip"]);
+    r.source = AsText(row.at(C["source"]));
+    r.sourceSha256 = AsText(row.at(C["source_sha256"]));
+    r.imageBytes = Count(row, C["image_bytes"]);
+    r.qvbChecksum = Optional<uint16_t>(row, C["qvb_checksum"]);
+    r.romChecksum = Optional<uint16_t>(row, C["rom_checksum"]);
+    r.flags = static_cast<uint8_t>(Integer(row, C["flags"]));
+    if (auto start = Optional<uint32_t>(row, C["rolling_start"]))
+        r.rollingCode = RollingCodeRecord{*start, Optional<uint32_t>(row, C["rolling_step"]).value_or(0),
+                                          AddressesFrom(Text(row, C["rolling_addresses"]))};
+    r.burner = Text(row, C["burner"]);
+    r.burnerId = Optional<uint32_t>(row, C["burner_id"]);
+    r.firmware = AsText(row.at(C["firmware"]));
+    r.ok = Text(row, C["outcome"]) == kOutcomeOk;
+    r.message = Text(row, C["message"]);
+    r.packets = Count(row, C["packets"]);
+    r.resends = Count(row, C["resends"]);
+    r.ms = Integer(row, C["ms"]);
+    if (auto verified = AsInteger(row.at(C["verified"]))) r.verified = *verified != 0;
+    r.blockId = AsInteger(row.at(C["block_id"]));
+    if (auto start = Optional<uint32_t>(row, C["serial_start"])) {
+        SerialBlock& block = r.serialBlock.emplace();
+        block.id = r.blockId.value_or(0);
+        block.start = *start;
+        block.count = Optional<uint32_t>(row, C["serial_count"]).value_or(0);
+        block.step = Optional<uint32_t>(row, C["serial_step"]).value_or(0);
+    }
+    return r;
+}
+
+Result<std::vector<OperationRecord>> OperationsFrom(Result<std::vector<SqlRow>> rows) {
+    if (!rows) return rows.error();
+    std::vector<OperationRecord> operations;
+    operations.reserve(rows->size());
+    for (const SqlRow& row : *rows) {
+        auto operation = OperationFrom(row);
+        if (!operation) return operation.error();
+        operations.push_back(std::move(*operation));
+    }
+    return operations;
+}
+
+Result<int64_t> InsertOperation(SqlDatabase& db, const OperationRecord& record) {
+    if (Status named = CheckStationName(record.station); !named) return named.error();
+    auto rows =
+        db.Query("INSERT INTO operations (" + C.List(1) + ") VALUES (" + C.Placeholders(1) + ") RETURNING id",
+                 InsertValues(record));
+    if (!rows) return rows.error();
+    if (rows->empty()) return Error{db.Display() + ": the new record has no id"};
+    return Integer(rows->front(), 0);
+}
+
+Status RecordOutcomes(SqlDatabase& db, std::span<const OperationRecord> records) {
+    if (records.empty()) return Status::Ok();
+    if (Status begun = db.BeginWrite(); !begun) return begun;
+    WriteScope scope(db);
+    for (const OperationRecord& record : records) {
+        if (record.blockId) {
+            const std::string_view to = record.ok ? kBlockIssued : kBlockVoid;
+            const std::string_view reason = record.ok ? std::string_view{} : record.message;
+            if (Status changed = ChangeState(db, *record.blockId, kBlockReserved, to, std::nullopt, reason);
+                !changed)
+                return changed;
+        }
+        if (auto recorded = InsertOperation(db, record); !recorded) return recorded.error();
+    }
+    return scope.Commit();
+}
+
+Result<std::vector<OperationRecord>> Operations(SqlDatabase& db, const OperationFilter& filter) {
+    Conditions where;
+    if (filter.station) where.Add("station", "=", *filter.station);
+    if (filter.ok) where.Add("outcome", *filter.ok ? "=" : "<>", std::string(kOutcomeOk));
+    if (filter.chip) where.Add("chip", "=", *filter.chip);
+    if (filter.since) where.Add("recorded", ">=", *filter.since);
+    if (filter.until) where.Add("recorded", "<", *filter.until);
+    if (filter.before) where.Add("id", "<", *filter.before);
+    if (filter.after) where.Add("id", ">", *filter.after);
+    const int64_t limit = static_cast<int64_t>(std::clamp<std::size_t>(filter.limit, 1, kMaxRowsPerQuery));
+    // Newer than a client has: oldest first, so a capped answer leaves no hole.
+    const std::string order = filter.after ? " ORDER BY id ASC" : " ORDER BY id DESC";
+    const std::string limitText = " LIMIT " + where.Add(limit);
+    return OperationsFrom(db.Query(Select() + where.Text() + order + limitText, where.Params()));
+}
+
+Result<std::optional<OperationRecord>> LatestOfBlock(SqlDatabase& db, int64_t blockId) {
+    auto rows =
+        OperationsFrom(db.Query(Select() + " WHERE block_id = $1 ORDER BY id DESC LIMIT 1", {blockId}));
+    if (!rows) return rows.error();
+    if (rows->empty()) return std::optional<OperationRecord>{};
+    return std::optional<OperationRecord>(std::move(rows->front()));
+}
+
+Result<int64_t> NewestOperationId(SqlDatabase& db) {
+    auto rows = db.Query("SELECT MAX(id) FROM operations");
+    if (!rows) return rows.error();
+    return rows->empty() || rows->front().empty() ? 0 : AsInteger(rows->front()[0]).value_or(0);
+}
+
+Status ForEachOperation(SqlDatabase& db, const std::function<void(const OperationRecord&)>& visit) {
+    // In pages by id, so a store of millions of records never sits in memory.
+    constexpr int64_t kPage = 10'000;
+    int64_t after = 0;
+    for (;;) {
+        auto rows = db.Query(Select() + " WHERE id > $1 ORDER BY id LIMIT $2", {after, kPage});
+        if (!rows) return rows.error();
+        for (const SqlRow& row : *rows) {
+            auto operation = OperationFrom(row);
+            if (!operation) return operation.error();
+            after = operation->id;
+            visit(*operation);
+        }
+        if (static_cast<int64_t>(rows->size()) < kPage) return Status::Ok();
+    }
+}
+
+Result<std::vector<StationYield>> Yields(SqlDatabase& db, const std::optional<std::string>& since,
+                                         bool byHour) {
+    const std::string hour = byHour ? "SUBSTR(recorded, 1, 13)" : "''";
+    const std::string isOk = "CASE WHEN outcome = '" + std::string(kOutcomeOk) + "'";
+    Conditions where;
+    if (since) where.Add("recorded", ">=", *since);
+    const std::string groups = byHour ? " GROUP BY " + hour + ", station ORDER BY hour, station"
+                                      : " GROUP BY station ORDER BY station";
+    auto rows = db.Query("SELECT station, " + hour + " AS hour, SUM(" + isOk + " THEN 1 ELSE 0 END), SUM(" +
+                             isOk + " THEN 0 ELSE 1 END) FROM operations" + where.Text() + groups,
+                         where.Params());
+    if (!rows) return rows.error();
+    std::vector<StationYield> yields;
+    for (const SqlRow& row : *rows) {
+        if (row.size() < 4) return Error{"a yield row of the wrong shape"};
+        yields.push_back({Text(row, 0), Integer(row, 2), Integer(row, 3), Text(row, 1)});
+    }
+    return yields;
+}
+
+}  // namespace tovrin::production::store
