@@ -3,36 +3,12 @@
 #include <algorithm>
 #include <span>
 
-#include "image/ImageHeader.h"
 #include "platform/text/LittleEndian.h"
 #include "platform/text/UserText.h"
 
 namespace tovrin::burner {
 
 namespace {
-
-using image::kPacketAddressSpace;
-using image::kTransferBlockBytes;
-
-std::string NoticeFor(ExchangeOutcome outcome) {
-    switch (outcome) {
-        case ExchangeOutcome::WriteFailed:
-        case ExchangeOutcome::Lost:
-            return text::UserText(kUsbLostDuringDownload);
-        case ExchangeOutcome::NoReply:
-            return text::UserText(kBurnerDidNotAnswer);
-        case ExchangeOutcome::Refused:
-            return text::UserText(kBurnerKeptRefusing);
-        case ExchangeOutcome::OutOfStep:
-        case ExchangeOutcome::ExtraReply:
-            return text::UserText(kBurnerOutOfStep);
-        case ExchangeOutcome::Completed:
-        case ExchangeOutcome::NotConnected:
-        case ExchangeOutcome::NothingSent:
-            break;
-    }
-    return {};
-}
 
 // Whether the reply in the packet names the address and length of the
 // packet it answers, as a burner that echoes the request's front does.
@@ -115,7 +91,6 @@ Presence BurnerLink::ProbeNow() {
         if (found.changed) events_.Report(kNoBurnerConnected);
     }
     presence_ = found;
-    if (found.changed) events_.PresenceChanged(presence_);
     return found;
 }
 
@@ -191,9 +166,9 @@ DownloadOutcome BurnerLink::Download(const DownloadJob& job) {
         events_.Report(text::UserText(kDownloadSucceeded));
     } else {
         outcome.reason = Explained(outcome.outcome, LastError());
-        outcome.notice = NoticeFor(outcome.outcome);
+        if (const std::string notice = OutcomeNotice(outcome.outcome); !notice.empty())
+            events_.DownloadFailed(notice);
     }
-    events_.DownloadEnded(outcome);
     return outcome;
 }
 

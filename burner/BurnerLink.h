@@ -33,14 +33,6 @@ inline constexpr std::string_view kConnectedText = TOVRIN_TEXT("Tovrin", "已连
 inline constexpr std::string_view kNotConnectedText = TOVRIN_TEXT("Tovrin", "未连接");
 inline constexpr std::string_view kNoBurnerConnected = "No Burner Connected!";
 inline constexpr std::string_view kDownloadSucceeded = TOVRIN_TEXT("Tovrin", "\r\n下载成功!");
-inline constexpr std::string_view kUsbLostDuringDownload =
-    TOVRIN_TEXT("Tovrin", "下载过程中USB断开，请重新下载... ...");
-inline constexpr std::string_view kBurnerDidNotAnswer =
-    TOVRIN_TEXT("Tovrin", "烧录器没有应答，请重新下载... ...");
-inline constexpr std::string_view kBurnerKeptRefusing =
-    TOVRIN_TEXT("Tovrin", "烧录器多次拒收数据包，请重新下载... ...");
-inline constexpr std::string_view kBurnerOutOfStep =
-    TOVRIN_TEXT("Tovrin", "烧录器应答错乱，请重新下载... ...");
 
 // The burner link: presence probe and exchanges with one burner. Every call
 // opens the device, exchanges and closes it again. Calls block until the
@@ -55,19 +47,17 @@ public:
     BurnerLink& operator=(const BurnerLink&) = delete;
 
     // One presence probe. A newly found burner is asked for its firmware
-    // version and identity (the identity's report goes to Report). Fires
-    // PresenceChanged when presence changed; a burner that went away gets
-    // the report kNoBurnerConnected first.
+    // version and identity (the identity's report goes to Report); a burner
+    // that went away gets the report kNoBurnerConnected.
     Presence ProbeNow();
     bool Present() const { return presence_.present; }
-    const Presence& LastPresence() const { return presence_; }
 
     // The download of the job, acknowledged packet by packet. Succeeds only
     // when every packet was accepted once and in order: replies that echo
     // the packet's address and length must keep doing so, a reply waiting
     // before a packet goes out or arriving in the quiet interval after the
     // last acknowledgement fails the download, and no reply is thrown away
-    // unread.
+    // unread. A failed download's notice goes to DownloadFailed.
     DownloadOutcome Download(const DownloadJob& job);
 
     // The chip-checksum read-back; its text goes to Report.

@@ -1,12 +1,10 @@
 #include "burner/DownloadJob.h"
 
-#include "image/ImageHeader.h"
+#include "burner/Protocol.h"
 
 namespace tovrin::burner {
 
 namespace {
-
-using image::kTransferBlockBytes;
 
 std::span<const uint8_t> View(const SharedBytes& bytes) {
     return bytes ? std::span<const uint8_t>(*bytes) : std::span<const uint8_t>();

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "burner/Protocol.h"
+#include "platform/text/UserText.h"
 
 namespace tovrin::burner {
 
@@ -23,10 +24,25 @@ enum class ExchangeOutcome {
     ExtraReply,    // a reply came that answers no request: the burner answered twice
 };
 
+// The notices a front end shows for a failed download.
+inline constexpr std::string_view kUsbLostDuringDownload =
+    TOVRIN_TEXT("Tovrin", "下载过程中USB断开，请重新下载... ...");
+inline constexpr std::string_view kBurnerDidNotAnswer =
+    TOVRIN_TEXT("Tovrin", "烧录器没有应答，请重新下载... ...");
+inline constexpr std::string_view kBurnerKeptRefusing =
+    TOVRIN_TEXT("Tovrin", "烧录器多次拒收数据包，请重新下载... ...");
+inline constexpr std::string_view kBurnerOutOfStep =
+    TOVRIN_TEXT("Tovrin", "烧录器应答错乱，请重新下载... ...");
+
+// The outcome's name as logs and tests write it ("Completed").
+std::string_view OutcomeName(ExchangeOutcome outcome);
 // Why an exchange ended so, in words for a person; for a failure on the way
 // the transport's own reason follows in brackets.
 std::string OutcomeMessage(ExchangeOutcome outcome);
 std::string Explained(ExchangeOutcome outcome, std::string_view transportError);
+// The notice shown when a download ends so, in the user's language; empty
+// for success and for a burner that could not be opened or was sent nothing.
+std::string OutcomeNotice(ExchangeOutcome outcome);
 
 // What one probe found.
 struct Presence {
@@ -60,10 +76,6 @@ struct DownloadOutcome {
     std::size_t accepted = 0;  // packets the burner took (a resent packet counts once)
     std::size_t resends = 0;   // refused packets sent again
     std::string reason;        // Explained(outcome, transport error)
-    // The notice a front end shows for a failed download (the system's own
-    // text, in the user's language); empty on success and when the burner
-    // could not be opened, which the front end learns from outcome.
-    std::string notice;
 
     bool Succeeded() const { return outcome == ExchangeOutcome::Completed; }
 };

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "image/Crc16.h"
+#include "platform/crc/Crc16.h"
+#include "platform/text/HexText.h"
 #include "platform/text/LittleEndian.h"
 #include "platform/text/UserText.h"
 
@@ -49,7 +50,7 @@ std::size_t BuildFixedRequest(BurnerPacket& packet, uint8_t code) {
 
 std::size_t BuildDownloadPacket(BurnerPacket& packet, uint16_t address, std::span<const uint8_t> data,
                                 bool lastImagePacket) {
-    const std::size_t length = std::min(data.size(), kMaxPacketData);
+    const std::size_t length = std::min(data.size(), kTransferBlockBytes);
     text::WriteLe16(packet, kAddressOffset, address);
     text::WriteLe16(packet, kLengthOffset, static_cast<uint16_t>(length));
     if (length > 0) std::memcpy(packet.data() + kDataOffset, data.data(), length);
@@ -61,7 +62,7 @@ std::size_t BuildDownloadPacket(BurnerPacket& packet, uint16_t address, std::spa
 
 void StoreCheckValue(BurnerPacket& packet, std::size_t requestLength) {
     if (requestLength < 2 || requestLength > packet.size()) return;
-    const uint16_t check = image::Crc16(std::span<const uint8_t>(packet.data(), requestLength - 2));
+    const uint16_t check = crc::Crc16(std::span<const uint8_t>(packet.data(), requestLength - 2));
     text::WriteLe16(packet, requestLength - 2, check);
 }
 
@@ -69,7 +70,7 @@ bool HasValidCheckValue(std::span<const uint8_t> block) {
     if (block.size() < 2) return false;
     const std::size_t body = block.size() - 2;
     const uint16_t stored = text::ReadLe16(block, body);
-    return image::Crc16(block.first(body)) == stored;
+    return crc::Crc16(block.first(body)) == stored;
 }
 
 std::string DecodeFirmwareVersion(const BurnerPacket& packet) {
@@ -97,8 +98,8 @@ ChipChecksumReply DecodeChipChecksum(const BurnerPacket& packet) {
 
 std::string FormatBurnerIdReport(uint32_t burnerId) {
     constexpr uint32_t kLow24Bits = 0xFFFFFF;
-    return Format("\r\n  The Connected Burner ID :%08X(%06d)", static_cast<unsigned>(burnerId),
-                  static_cast<int>(burnerId & kLow24Bits));
+    return "\r\n  The Connected Burner ID :" + text::HexDigitsOf(burnerId, 8) +
+           Format("(%06d)", static_cast<int>(burnerId & kLow24Bits));
 }
 
 std::string FormatConnectedWithId(uint32_t burnerId) {

@@ -31,7 +31,12 @@ inline constexpr std::size_t kDataOffset = 7;
 // front, the end mark behind and the two of the check value.
 inline constexpr std::size_t kFixedRequestLength = 10;
 inline constexpr std::size_t kPacketOverhead = 10;
-inline constexpr std::size_t kMaxPacketData = 32;
+
+// The image and the patterns travel in blocks of this size, the most data a
+// packet carries; each packet is addressed by its first byte in a 16-bit
+// space that wraps.
+inline constexpr std::size_t kTransferBlockBytes = 32;
+inline constexpr std::size_t kPacketAddressSpace = 0x10000;
 
 // End mark, byte 7 + L of a download packet.
 inline constexpr uint8_t kLastImagePacketMark = 1;
@@ -65,7 +70,7 @@ std::optional<FixedRequest> FixedRequestFor(uint8_t code);
 // and returns its length; 0 for a code that has no fixed request.
 std::size_t BuildFixedRequest(BurnerPacket& packet, uint8_t code);
 
-// Fills bytes 3 onward of a download packet with at most kMaxPacketData
+// Fills bytes 3 onward of a download packet with at most kTransferBlockBytes
 // bytes of data (bytes 0..2 are kept: they carry what the last reply left
 // there) and returns its length, data.size() + 10.
 std::size_t BuildDownloadPacket(BurnerPacket& packet, uint16_t address, std::span<const uint8_t> data,

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "burner/Protocol.h"
-#include "image/ImageHeader.h"
+#include "catalogue/ImageLayout.h"
 #include "platform/text/HexText.h"
 #include "platform/text/LittleEndian.h"
 
@@ -13,10 +13,10 @@ namespace tovrin::burnersim {
 
 namespace {
 
-using image::kImageHeaderByteCount;
-using image::kPacketAddressSpace;
-using image::kTransferBlockBytes;
-namespace header = image::header;
+using burner::kPacketAddressSpace;
+using burner::kTransferBlockBytes;
+using catalogue::kImageHeaderByteCount;
+namespace header = catalogue::header;
 using easypod::HidReport;
 
 // Request bytes echoed at the start of every reply.
@@ -27,7 +27,7 @@ std::optional<std::size_t> RequestLength(const HidReport& request) {
     const uint8_t code = request[burner::kCommandOffset];
     if (code == burner::CMD_DOWNLOAD) {
         const std::size_t length = text::ReadLe16(request, burner::kLengthOffset);
-        if (length == 0 || length > burner::kMaxPacketData) return std::nullopt;
+        if (length == 0 || length > burner::kTransferBlockBytes) return std::nullopt;
         return length + burner::kPacketOverhead;
     }
     if (burner::FixedRequestFor(code)) return burner::kFixedRequestLength;

@@ -68,12 +68,4 @@ easypod::BurnerBackendEntry SimulatorBackend(SimulatorSettings settings) {
     return {kSimName, "sim, sim:SOCKET", std::move(resolve), std::move(open), {}};
 }
 
-easypod::BurnerBackendTable MakeBurnerBackendTable(std::optional<easypod::BurnerBackendEntry> usb,
-                                                   SimulatorSettings simulator) {
-    easypod::BurnerBackendTable table;
-    if (usb) table.push_back(std::move(*usb));
-    table.push_back(SimulatorBackend(std::move(simulator)));
-    return table;
-}
-
 }  // namespace tovrin::burnersim

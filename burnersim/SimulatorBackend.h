@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 
 #include "burnersim/BurnerFirmware.h"
 #include "burnersim/RequestLogFile.h"
@@ -35,10 +34,5 @@ private:
 //   sim          the model in this process, with the given settings
 //   sim:SOCKET   tovrin-burnersim listening on SOCKET
 easypod::BurnerBackendEntry SimulatorBackend(SimulatorSettings settings);
-
-// The one backend table: the real burners (the "usb" entry, which only an
-// executable can give, since only executables link hidapi) and the simulator.
-easypod::BurnerBackendTable MakeBurnerBackendTable(std::optional<easypod::BurnerBackendEntry> usb,
-                                                   SimulatorSettings simulator);
 
 }  // namespace tovrin::burnersim

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Where things sit in a programming image and how it travels to the burner.
+// Where things sit in a programming image.
 // The catalogue is the lowest layer that needs these (it sizes images and
 // fills header sections from definitions); image/ImageHeader.h re-exports
 // them for the layers above.
@@ -25,11 +25,6 @@ inline constexpr uint16_t kOptionWordPositions = 16;
 // The low byte of an erased code word; the high byte depends on the chip's
 // bit width (ErasedHighByte).
 inline constexpr uint8_t kErasedLowByte = 0xFF;
-
-// The image and the patterns travel to the burner in blocks of this size,
-// each packet addressed by its first byte in a 16-bit space that wraps.
-inline constexpr std::size_t kTransferBlockBytes = 32;
-inline constexpr std::size_t kPacketAddressSpace = 0x10000;
 
 // Byte offsets of the header fields; multi-byte fields are little-endian.
 namespace header {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "burner/BurnerLink.h"
-#include "burner/ChipChecksumCheck.h"
 #include "burner/Protocol.h"
 #include "burnersim/SimulatorBackend.h"
 #include "burnersim/SimulatorSwitchOptions.h"
@@ -117,7 +116,7 @@ std::optional<easypod::BurnerBackendTable> BackendTable(CliContext& context, con
         context.Fail(kExitUsage, "--" + std::string(kSimSwitchPrefix) + settings.error().message);
         return std::nullopt;
     }
-    return burnersim::MakeBurnerBackendTable(context.usbBackend, *settings);
+    return easypod::MakeBurnerBackendTable(context.usbBackend, burnersim::SimulatorBackend(*settings));
 }
 
 std::optional<OpenedBurners> OpenBurners(CliContext& context, const BackendOptions& options) {
@@ -143,18 +142,12 @@ std::optional<OpenedBurners> OpenBurners(CliContext& context, const BackendOptio
 std::unique_ptr<easypod::BurnerConnection> OpenBackend(CliContext& context, const BackendOptions& options) {
     const auto table = BackendTable(context, options);
     if (!table) return nullptr;
-    auto target =
-        easypod::SelectSoleBurner(easypod::BurnerSelectorText(options.burner), *table, "this command");
-    if (!target) {
-        context.Fail(kExitUsage, "--burner: " + target.error().message);
-        return nullptr;
-    }
-    auto connection = easypod::OpenBurner(*target, *table);
-    if (!connection) {
-        context.Fail(kExitFailed, target->label + ": " + connection.error().message);
-        return nullptr;
-    }
-    return std::move(connection.value());
+    easypod::SoleBurner burner = easypod::OpenSoleBurner(options.burner, *table, "this command");
+    if (!burner.target)
+        context.Fail(kExitUsage, "--burner: " + burner.error);
+    else if (!burner.connection)
+        context.Fail(kExitFailed, burner.target->label + ": " + burner.error);
+    return std::move(burner.connection);
 }
 
 void IdentifyBurner(CliContext& context, const BackendOptions& backendOptions, bool json) {
@@ -197,7 +190,8 @@ void IdentifyBurner(CliContext& context, const BackendOptions& backendOptions, b
 
 // Every attached burner, as the table's backends enumerate them.
 void ListBurners(CliContext& context, bool json) {
-    const easypod::BurnerBackendTable table = burnersim::MakeBurnerBackendTable(context.usbBackend, {});
+    const easypod::BurnerBackendTable table =
+        easypod::MakeBurnerBackendTable(context.usbBackend, burnersim::SimulatorBackend({}));
     const std::vector<easypod::AttachedBurner> burners = easypod::AttachedBurners(table);
     bool someRefused = false;
     if (json) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/easypod/BurnerBackends.h"
+#include "platform/system/ExitCode.h"
 #include "platform/system/ProgramPaths.h"
 
 namespace CLI {
@@ -16,13 +17,6 @@ class App;
 }
 
 namespace tovrin::cli {
-
-// Exit statuses of every command.
-enum ExitCode : int {
-    kExitSuccess = 0,
-    kExitFailed = 1,  // the operation ran and failed
-    kExitUsage = 2,   // bad arguments or an unknown chip
-};
 
 // What every command sees: where the program's files are and the two outputs.
 struct CliContext {

@@ -36,9 +36,9 @@ void ConsoleLinkEvents::EndProgressBar() {
     barShown_ = false;
 }
 
-void ConsoleLinkEvents::DownloadEnded(const burner::DownloadOutcome& outcome) {
+void ConsoleLinkEvents::DownloadFailed(std::string_view notice) {
     EndProgressBar();
-    if (!outcome.notice.empty()) err_ << "tovrin-cli: " << WithLineFeeds(outcome.notice) << "\n";
+    err_ << "tovrin-cli: " << WithLineFeeds(notice) << "\n";
 }
 
 ConsoleAsker::ConsoleAsker(std::ostream& out, std::ostream& err, ConsoleAnswers answers)

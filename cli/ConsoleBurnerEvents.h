@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "burner/DownloadPreparation.h"
 #include "burner/LinkEvents.h"
 #include "cli/ProgressLines.h"
+#include "image/DownloadPreparation.h"
 
 namespace tovrin::cli {
 
@@ -30,7 +30,7 @@ public:
 
     void Progress(std::size_t done, std::size_t total) override;
     void Report(std::string_view text) override;
-    void DownloadEnded(const burner::DownloadOutcome& outcome) override;
+    void DownloadFailed(std::string_view notice) override;
 
     // Every status report so far, CR LF as LF.
     const std::vector<std::string>& Reports() const { return reports_; }
@@ -49,7 +49,7 @@ private:
 };
 
 // The download's questions answered from the command line, each printed.
-class ConsoleAsker final : public burner::QuestionAsker {
+class ConsoleAsker final : public image::QuestionAsker {
 public:
     ConsoleAsker(std::ostream& out, std::ostream& err, ConsoleAnswers answers);
     // Where the questions go instead of the streams (a gang's live block

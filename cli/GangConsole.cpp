@@ -15,8 +15,8 @@ public:
 
     void Report(std::string_view text) override { console_.Note(index_, WithLineFeeds(text), false); }
     void Progress(std::size_t done, std::size_t total) override { console_.Progress(index_, done, total); }
-    void DownloadEnded(const burner::DownloadOutcome& outcome) override {
-        if (!outcome.notice.empty()) console_.Note(index_, WithLineFeeds(outcome.notice), true);
+    void DownloadFailed(std::string_view notice) override {
+        console_.Note(index_, WithLineFeeds(notice), true);
     }
 
 private:

@@ -6,10 +6,14 @@
 #include <cstdio>
 
 #include "image/ChipNames.h"
-#include "image/Crc16.h"
+#include "platform/crc/Crc16.h"
 
 namespace tovrin::image {
 namespace {
+
+using crc::Crc16;
+using crc::Crc16AfterZeros;
+using crc::Crc16Update;
 
 constexpr std::size_t kConfigurationBlockBytes = 32;
 // Only the two top bits of the third option byte are programmed into the chip.

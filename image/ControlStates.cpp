@@ -8,4 +8,8 @@ std::optional<ControlState> FindControlState(const ControlStateList& states, int
     return std::nullopt;
 }
 
+bool IsCleared(const ControlState& state) {
+    return state.text == kClearedAddressText;
+}
+
 }  // namespace tovrin::image

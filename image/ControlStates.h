@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/ControlIds.h"
+#include "platform/dialog/ControlState.h"
 
 namespace tovrin::image {
 
@@ -12,18 +13,13 @@ namespace tovrin::image {
 inline constexpr std::string_view kClearedAddressText = "0000";
 
 // What a front end applies to one control of the main window.
-struct ControlState {
-    int id = 0;
-    bool enabled = false;
-    bool readOnly = false;  // meaningful for the edits only
-    bool cleared = false;   // the edit's text becomes kClearedAddressText
-
-    bool operator==(const ControlState&) const = default;
-};
-
+using ControlState = dialog::ControlState;
 using ControlStateList = std::vector<ControlState>;
 
 // The state of control id in states, or nullopt when the list has none.
 std::optional<ControlState> FindControlState(const ControlStateList& states, int id);
+
+// Whether the state clears the edit's text to kClearedAddressText.
+bool IsCleared(const ControlState& state);
 
 }  // namespace tovrin::image

@@ -19,8 +19,6 @@ using ImageHeader = std::array<uint8_t, catalogue::kImageHeaderByteCount>;
 namespace header = catalogue::header;
 using catalogue::kErasedLowByte;
 using catalogue::kImageHeaderByteCount;
-using catalogue::kPacketAddressSpace;
-using catalogue::kTransferBlockBytes;
 
 // Bits of the programming-flags byte (header byte 7).
 namespace flag {

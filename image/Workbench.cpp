@@ -178,27 +178,25 @@ void Workbench::ComputeChecksums() {
 }
 
 void Workbench::ShowHeader() {
-    const ImageHeader& h = workingHeader_;
-    controls_.addressCountIndex = AddressCountIndexFromByte(h[header::kAddressCount]);
-    for (std::size_t i = 0; i < controls_.addresses.size(); ++i) {
-        controls_.addresses[i].SetValue(ReadLe16(h, header::kAddresses[i]));
-    }
-    controls_.initialValue.SetValue(ReadLe32(h, header::kInitialValue));
-    controls_.step.SetValue(ReadLe32(h, header::kStep));
+    const DecodedHeader h = DecodeHeader(workingHeader_);
+    controls_.addressCountIndex = h.addressCountIndex;
+    for (std::size_t i = 0; i < controls_.addresses.size(); ++i)
+        controls_.addresses[i].SetValue(h.addresses[i]);
+    controls_.initialValue.SetValue(h.initialValue);
+    controls_.step.SetValue(h.step);
 
-    const uint8_t flags = h[header::kFlags];
-    controls_.verify = flags & flag::kVerify;
-    controls_.program = flags & flag::kProgram;
-    controls_.blankCheck = flags & flag::kBlankCheck;
-    controls_.rollingCodeEnabled = flags & flag::kRollingCode;
-    controls_.carriedFlag = flags & flag::kCarried;
-    controls_.test = flags & flag::kTest;
+    controls_.verify = h.verify;
+    controls_.program = h.program;
+    controls_.blankCheck = h.blankCheck;
+    controls_.rollingCodeEnabled = h.rollingCode;
+    controls_.carriedFlag = h.carried;
+    controls_.test = h.test;
 
     ComputeChecksums();
 
     char display[16];
-    const std::size_t o = header::kOptionBlock;
-    std::snprintf(display, sizeof display, "%02X%02X,%02X%02X", h[o + 3], h[o + 2], h[o + 1], h[o]);
+    const auto& o = h.optionBlock;
+    std::snprintf(display, sizeof display, "%02X%02X,%02X%02X", o[3], o[2], o[1], o[0]);
     configurationDisplay_ = display;
 
     RefreshRollingCodeControls();
@@ -409,7 +407,7 @@ bool Workbench::OffersAddressCount(int count) const {
 
 void Workbench::RefreshRollingCodeControls() {
     for (std::size_t i = 0; i < control::kAddressEdits.size(); ++i)
-        if (StateOf(control::kAddressEdits[i]).cleared)
+        if (IsCleared(StateOf(control::kAddressEdits[i])))
             (void)controls_.addresses[i].SetText(kClearedAddressText);
 }
 
@@ -444,19 +442,21 @@ ControlStateList Workbench::ControlStates() const {
     for (std::size_t i = 0; i < control::kAddressEdits.size(); ++i) {
         const int id = control::kAddressEdits[i];
         if (!rollingCode)  // disabled, but the texts stay as they are
-            states.push_back({id, false, true, false});
+            states.push_back({id, false, true});
         else if (static_cast<int>(i) >= writableAddresses)
-            states.push_back({id, false, true, true});
+            states.push_back({id, false, true, std::string(kClearedAddressText)});
         else
-            states.push_back({id, idle, !idle, false});
+            states.push_back({id, idle, !idle});
     }
     for (int id : {control::kInitialValue, control::kStep})
-        states.push_back({id, rollingCode && idle, !rollingCode || !idle, false});
+        states.push_back({id, rollingCode && idle, !rollingCode || !idle});
     return states;
 }
 
 ControlState Workbench::StateOf(int controlId) const {
-    return FindControlState(ControlStates(), controlId).value_or(ControlState{controlId});
+    // A control the list does not name is not offered.
+    return FindControlState(ControlStates(), controlId)
+        .value_or(ControlState{.id = controlId, .enabled = false});
 }
 
 Status Workbench::MayDownload() const {
@@ -545,7 +545,7 @@ Status Workbench::SetHexField(int controlId, std::string_view text) {
         std::string why = name + " cannot change: ";
         if (!controls_.rollingCodeEnabled)
             why += kRollingCodeDisabledReason;
-        else if (state.cleared)
+        else if (IsCleared(state))
             why += "it lies beyond the chosen number of addresses";
         else
             why += kDisabledDuringDownload;

@@ -259,7 +259,7 @@ private:
     HexParseSummary hexSummary_;
     std::string sourceReadFailure_;
     std::string sourceFormatFailure_;
-    std::string lastSaveFailure_;  // why the latest LoadSourceFile could not read the file
+    std::string lastSaveFailure_;  // why DecideSave could not write the project file
 
     std::vector<uint8_t> testPattern_;
     std::vector<uint8_t> testPattern2_;

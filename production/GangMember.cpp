@@ -76,12 +76,12 @@ void GangMember::ReadChecksum(std::optional<std::span<const uint8_t>> reference)
         Fail(burner::Explained(reading.outcome, reading.error));
         if (reference) outcome_.verified = false;
     } else if (reference) {
-        const auto differences = burner::CompareChipChecksum(*outcome_.checksum, *reference);
+        const auto differences = image::CompareChipChecksum(*outcome_.checksum, *reference);
         outcome_.verified = differences.empty();
         outcome_.ok = differences.empty();
-        outcome_.message = differences.empty() ? "the burner holds the image"
-                                               : "the burner holds another image: " +
-                                                     burner::DescribeDifferences(differences);
+        outcome_.message = differences.empty()
+                               ? "the burner holds the image"
+                               : "the burner holds another image: " + image::DescribeDifferences(differences);
     } else {
         outcome_.ok = true;
         outcome_.message = "read back";
@@ -98,10 +98,10 @@ void GangMember::Verify(std::span<const uint8_t> reference) {
              burner::Explained(reading.outcome, reading.error));
         return;
     }
-    const auto differences = burner::CompareChipChecksum(*outcome_.checksum, reference);
+    const auto differences = image::CompareChipChecksum(*outcome_.checksum, reference);
     if (!differences.empty()) {
         Fail("downloaded, but the burner's checksums disagree with the image: " +
-             burner::DescribeDifferences(differences));
+             image::DescribeDifferences(differences));
         return;
     }
     outcome_.verified = true;

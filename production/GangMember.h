@@ -9,9 +9,9 @@
 #include <string>
 
 #include "burner/BurnerLink.h"
-#include "burner/ChipChecksumCheck.h"
 #include "burner/DownloadJob.h"
 #include "burner/LinkEvents.h"
+#include "image/ChipChecksumCheck.h"
 #include "platform/easypod/HidTransport.h"
 
 namespace tovrin::production {

@@ -97,10 +97,10 @@ std::size_t RefuseSameBurners(std::span<GangMember* const> members) {
 }
 
 GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember* const> members,
-                              burner::QuestionAsker& asker, const GangDownloadOptions& options,
+                              image::QuestionAsker& asker, const GangDownloadOptions& options,
                               RecordKeeper& records) {
-    const burner::PreparedDownload built = burner::BuildDownloadHeader(workbench);
-    if (built.result != burner::Preparation::Ready) return Stopped(GangStop::NoChip, built.reason);
+    const image::PreparedDownload built = image::BuildDownloadHeader(workbench);
+    if (built.result != image::Preparation::Ready) return Stopped(GangStop::NoChip, built.reason);
 
     RunOnEachMember(members, [](GangMember& member) { member.Probe(); });
     RefuseSameBurners(members);
@@ -109,15 +109,15 @@ GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember*
     const std::vector<GangMember*> present = PresentMembers(members);
     if (present.empty()) return {};
 
-    const burner::PreparedDownload prepared = burner::AskDownloadQuestions(workbench, asker);
+    const image::PreparedDownload prepared = image::AskDownloadQuestions(workbench, asker);
     switch (prepared.result) {
-        case burner::Preparation::Ready:
+        case image::Preparation::Ready:
             break;
-        case burner::Preparation::NoChip:
+        case image::Preparation::NoChip:
             return Stopped(GangStop::NoChip, prepared.reason);
-        case burner::Preparation::Declined:
+        case image::Preparation::Declined:
             return Stopped(GangStop::Declined, prepared.reason);
-        case burner::Preparation::SaveFailed:
+        case image::Preparation::SaveFailed:
             return Stopped(GangStop::SaveFailed, prepared.reason);
     }
 

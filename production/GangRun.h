@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "burner/DownloadPreparation.h"
+#include "image/DownloadPreparation.h"
 #include "production/AuditLog.h"
 #include "production/GangMember.h"
 #include "production/OperationRecord.h"
@@ -77,7 +77,7 @@ struct GangRunResult {
 // from the Workbench and its rolling-code start, then downloaded (and
 // verified) on all burners at once, each recorded.
 GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember* const> members,
-                              burner::QuestionAsker& asker, const GangDownloadOptions& options,
+                              image::QuestionAsker& asker, const GangDownloadOptions& options,
                               RecordKeeper& records);
 
 // A gang checksum read-back: every member probed and read; with

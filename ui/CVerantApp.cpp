@@ -14,6 +14,7 @@
 #include "platform/dialog/Screenshot.h"
 #include "platform/dialog/TextConversion.h"
 #include "platform/easypod/BurnerBackends.h"
+#include "platform/system/ExitCode.h"
 #include "platform/system/InstanceLock.h"
 #include "platform/system/ProgramPaths.h"
 #include "platform/translation/Catalogue.h"
@@ -26,9 +27,6 @@
 namespace tovrin::ui {
 
 namespace {
-
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 // Prompts of an unattended run (screenshots): notices go to standard error,
 // the confirmations are taken, the source is never overwritten.
@@ -214,17 +212,11 @@ int CVerantApp::Run(const StartOptions& options) {
     }
 
     const easypod::BurnerBackendTable table =
-        burnersim::MakeBurnerBackendTable(usbBackend_, burnersim::SimulatorSettings{});
-    const auto target =
-        easypod::SelectSoleBurner(easypod::BurnerSelectorText(options.burner), table, "the window");
-    if (!target) {
-        std::cerr << "tovrin: --burner: " << target.error().message << "\n";
-        return kExitUsage;
-    }
-    auto backend = easypod::OpenBurner(*target, table);
-    if (!backend) {
-        std::cerr << "tovrin: " << backend.error().message << "\n";
-        return kExitFailed;
+        easypod::MakeBurnerBackendTable(usbBackend_, burnersim::SimulatorBackend({}));
+    const easypod::SoleBurner burner = easypod::OpenSoleBurner(options.burner, table, "the window");
+    if (!burner.connection) {
+        std::cerr << "tovrin: " << (burner.target ? "" : "--burner: ") << burner.error << "\n";
+        return burner.target ? kExitFailed : kExitUsage;
     }
 
     const ProgramPaths paths = ProgramPaths::Resolve(options.programDirectory);
@@ -232,7 +224,7 @@ int CVerantApp::Run(const StartOptions& options) {
     dialog::PromptService& used = unattendedRun ? static_cast<dialog::PromptService&>(unattended) : prompts;
     used.SetApplicationTitle(std::string(kApplicationTitle));
 
-    CVerantDlg window({paths, used, (*backend)->Transport()});
+    CVerantDlg window({paths, used, burner.connection->Transport()});
     prompts.SetParentWindow(&window);
     if (unattendedRun) return RunUnattended(window, options);
 

@@ -19,9 +19,9 @@
 #include <thread>
 
 #include "burner/BurnerLink.h"
-#include "burner/DownloadPreparation.h"
 #include "image/ControlIds.h"
 #include "image/ControlStates.h"
+#include "image/DownloadPreparation.h"
 #include "platform/dialog/CHexEdit.h"
 #include "platform/dialog/TextConversion.h"
 #include "platform/text/GbkText.h"
@@ -67,7 +67,7 @@ void RememberSelectedChip(const ProgramPaths& paths, std::string_view chipName) 
 }
 
 // The download's questions through the window's prompts.
-class PromptAsker final : public burner::QuestionAsker {
+class PromptAsker final : public image::QuestionAsker {
 public:
     explicit PromptAsker(dialog::PromptService& prompts) : prompts_(prompts) {}
     bool Ask(image::Question kind, std::string_view text) override {
@@ -302,17 +302,17 @@ void CVerantDlg::ShowProgress(std::size_t done, std::size_t total) {
 
 // Whatever the outcome, the download is over and the controls come back;
 // a failure says why.
-void CVerantDlg::DownloadEnded(const burner::DownloadOutcome& outcome) {
+void CVerantDlg::DownloadEnded(const burner::DownloadOutcome& outcome, const std::string& notice) {
     if (workbench_) workbench_->SetDownloadActive(false);
     ApplyControlStates();
     if (outcome.Succeeded()) return;
     if (progress_) progress_->hide();
-    if (outcome.notice.empty()) return;
+    if (notice.empty()) return;
     // The box belongs to the exchange: its loop takes the queued end of the
     // exchange, which must neither restart the probes nor take a pending
     // close until the box is dismissed.
     ++exchangesPending_;
-    prompts_.Notify(outcome.notice);
+    prompts_.Notify(notice);
     ExchangeEnded();
 }
 
@@ -391,13 +391,7 @@ void CVerantDlg::ShowHeaderTexts() {
 
 void CVerantDlg::ApplyControlStates() {
     if (!workbench_) return;
-    std::vector<dialog::ControlState> states;
-    for (const image::ControlState& control : workbench_->ControlStates()) {
-        dialog::ControlState state{control.id, control.enabled, control.readOnly, std::nullopt, std::nullopt};
-        if (control.cleared) state.text = std::string(image::kClearedAddressText);
-        states.push_back(state);
-    }
-    dialog::Dialog::ApplyControlStates(states);
+    dialog::Dialog::ApplyControlStates(workbench_->ControlStates());
 }
 
 void CVerantDlg::OnSelectFile() {
@@ -451,11 +445,11 @@ void CVerantDlg::OnDownload() {
         return;
     }
     // 1050 shows the checksum the header now has before the questions are asked.
-    const burner::PreparedDownload built = burner::BuildDownloadHeader(*workbench_);
+    const image::PreparedDownload built = image::BuildDownloadHeader(*workbench_);
     ShowHeaderTexts();
-    if (built.result != burner::Preparation::Ready) return;
+    if (built.result != image::Preparation::Ready) return;
     PromptAsker asker(prompts_);
-    const burner::PreparedDownload prepared = burner::AskDownloadQuestions(*workbench_, asker);
+    const image::PreparedDownload prepared = image::AskDownloadQuestions(*workbench_, asker);
     ShowHeaderTexts();
     if (!prepared.job) return;
     workbench_->SetDownloadActive(true);

@@ -147,7 +147,7 @@ private:
     void RunOnLink(const std::function<void(LinkWorker&)>& exchange);
     void ShowPresence(const burner::Presence& presence);
     void ShowProgress(std::size_t done, std::size_t total);
-    void DownloadEnded(const burner::DownloadOutcome& outcome);
+    void DownloadEnded(const burner::DownloadOutcome& outcome, const std::string& notice);
     void ExchangeEnded();
     // A file may change the Workbench now: not while a download runs.
     bool MayTakeFiles() const { return workbench_ && workbench_->MayChangeImage(); }

@@ -11,7 +11,9 @@ void LinkWorker::Probe() {
 }
 
 void LinkWorker::Download(const burner::DownloadJob& job) {
-    (void)link_.Download(job);  // the outcome arrives through DownloadEnded
+    notice_.clear();
+    const burner::DownloadOutcome outcome = link_.Download(job);
+    emit DownloadEnded(outcome, notice_);
     emit ExchangeEnded();
 }
 

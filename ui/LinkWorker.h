@@ -32,7 +32,8 @@ signals:
     void Progress(std::size_t done, std::size_t total);
     // A report for the StatusLog (UTF-8).
     void Report(const std::string& text);
-    void DownloadEnded(const tovrin::burner::DownloadOutcome& outcome);
+    // The download's outcome, with the notice to show when it failed.
+    void DownloadEnded(const tovrin::burner::DownloadOutcome& outcome, const std::string& notice);
     // Last of every exchange.
     void ExchangeEnded();
 
@@ -42,15 +43,14 @@ private:
         explicit Forwarder(LinkWorker& worker) : worker_(worker) {}
         void Progress(std::size_t done, std::size_t total) override { emit worker_.Progress(done, total); }
         void Report(std::string_view text) override { emit worker_.Report(std::string(text)); }
-        void DownloadEnded(const burner::DownloadOutcome& outcome) override {
-            emit worker_.DownloadEnded(outcome);
-        }
+        void DownloadFailed(std::string_view notice) override { worker_.notice_ = notice; }
 
     private:
         LinkWorker& worker_;
     };
 
     Forwarder events_{*this};
+    std::string notice_;  // the latest download's, until its end is told
     burner::BurnerLink link_;
 };
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "catalogue/DeviceCatalogue.h"
-#include "image/Crc16.h"
 #include "image/Workbench.h"
+#include "platform/crc/Crc16.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ uint16_t BoostCrc(const std::vector<uint8_t>& bytes) {
 }
 
 void BM_Crc16(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(tovrin::image::Crc16(Buffer()));
+    for (auto _ : state) benchmark::DoNotOptimize(tovrin::crc::Crc16(Buffer()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBufferBytes));
 }
 BENCHMARK(BM_Crc16);
@@ -52,14 +52,14 @@ BENCHMARK(BM_BoostCrc);
 // Both in one run, alternating, so that the ratio compares like with like.
 void BM_Crc16VersusBoost(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
-    if (tovrin::image::Crc16(Buffer()) != BoostCrc(Buffer())) {
+    if (tovrin::crc::Crc16(Buffer()) != BoostCrc(Buffer())) {
         state.SkipWithError("the two CRCs disagree");
         return;
     }
     Clock::duration ours{}, boost{};
     for (auto _ : state) {
         auto start = Clock::now();
-        benchmark::DoNotOptimize(tovrin::image::Crc16(Buffer()));
+        benchmark::DoNotOptimize(tovrin::crc::Crc16(Buffer()));
         auto middle = Clock::now();
         benchmark::DoNotOptimize(BoostCrc(Buffer()));
         auto end = Clock::now();

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "burner/BurnerLink.h"
-#include "burner/DownloadPreparation.h"
-#include "burner/RecordingEvents.h"
 #include "burnersim/BurnerFirmware.h"
 #include "burnersim/SimulatorTransport.h"
+#include "image/DownloadPreparation.h"
 #include "platform/dialog/ScriptedPrompts.h"
 #include "platform/easypod/FaultyTransport.h"
+#include "tests/support/RecordingEvents.h"
 #include "ui/CVerantDlg.h"
 
 namespace fs = std::filesystem;
@@ -104,7 +104,7 @@ void DemoDownload(benchmark::State& state) {
     window.show();
     window.OpenSource(samples / "demo.hex");
     // As the link counts them: the image rounded up, the patterns rounded down.
-    constexpr std::size_t block = tovrin::image::kTransferBlockBytes;
+    constexpr std::size_t block = tovrin::burner::kTransferBlockBytes;
     const auto& bench = window.Workbench();
     const std::size_t packets = (bench.ImageByteCount() + block - 1) / block +
                                 bench.TestPattern().size() / block + bench.TestPattern2().size() / block;
@@ -136,7 +136,7 @@ void LinkDownload(benchmark::State& state) {
     tovrin::burner::RecordingEvents events;
     tovrin::burner::BurnerLink link(transport, events);
     for (auto _ : state) {
-        (void)link.Download(tovrin::burner::JobFromWorkbench(window.Workbench()));
+        (void)link.Download(tovrin::image::JobFromWorkbench(window.Workbench()));
     }
 }
 BENCHMARK(LinkDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

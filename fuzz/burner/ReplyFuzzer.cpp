@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "burner/BurnerLink.h"
-#include "burner/RecordingEvents.h"
 #include "platform/easypod/HidTransport.h"
 #include "platform/text/LittleEndian.h"
+#include "tests/support/RecordingEvents.h"
 
 namespace {
 

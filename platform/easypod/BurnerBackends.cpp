@@ -104,6 +104,30 @@ Result<std::unique_ptr<BurnerConnection>> OpenBurner(const BurnerTarget& target,
     return entry->open(target);
 }
 
+BurnerBackendTable MakeBurnerBackendTable(std::optional<BurnerBackendEntry> usb,
+                                          BurnerBackendEntry simulator) {
+    BurnerBackendTable table;
+    if (usb) table.push_back(std::move(*usb));
+    table.push_back(std::move(simulator));
+    return table;
+}
+
+SoleBurner OpenSoleBurner(std::string_view option, const BurnerBackendTable& table, std::string_view who) {
+    SoleBurner sole;
+    auto target = SelectSoleBurner(BurnerSelectorText(option), table, who);
+    if (!target) {
+        sole.error = target.error().message;
+        return sole;
+    }
+    sole.target = std::move(*target);
+    auto connection = OpenBurner(*sole.target, table);
+    if (!connection)
+        sole.error = connection.error().message;
+    else
+        sole.connection = std::move(connection.value());
+    return sole;
+}
+
 std::vector<AttachedBurner> AttachedBurners(const BurnerBackendTable& table) {
     std::vector<AttachedBurner> burners;
     for (const auto& entry : table) {

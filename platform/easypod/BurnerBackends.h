@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,12 @@ struct BurnerBackendEntry {
 
 using BurnerBackendTable = std::vector<BurnerBackendEntry>;
 
+// The programs' backend table: the real burners (whose entry only an
+// executable can give, since only executables link hidapi), then the
+// simulator (whose entry the simulator gives).
+BurnerBackendTable MakeBurnerBackendTable(std::optional<BurnerBackendEntry> usb,
+                                          BurnerBackendEntry simulator);
+
 // Every form the table takes, "usb, usb:SERIAL, ..., sim, sim:SOCKET".
 std::string SelectorForms(const BurnerBackendTable& table);
 
@@ -90,6 +97,19 @@ std::string BurnerSelectorText(std::string_view option);
 // Builds the connection of a target that SelectBurners gave.
 Result<std::unique_ptr<BurnerConnection>> OpenBurner(const BurnerTarget& target,
                                                      const BurnerBackendTable& table);
+
+// The one burner a front end talks to, picked and opened. Without a target
+// the selector was at fault (a usage error); with one, the burner it names
+// would not open. error says why in both cases.
+struct SoleBurner {
+    std::optional<BurnerTarget> target;
+    std::unique_ptr<BurnerConnection> connection;  // null on failure
+    std::string error;
+};
+
+// Picks the burner of the selector in force (BurnerSelectorText(option))
+// and opens it; `who` names the front end, as for SelectSoleBurner.
+SoleBurner OpenSoleBurner(std::string_view option, const BurnerBackendTable& table, std::string_view who);
 
 // Every burner the table's backends can list.
 std::vector<AttachedBurner> AttachedBurners(const BurnerBackendTable& table);

@@ -29,7 +29,7 @@ BurnerBackendEntry FakeUsb() {
 }
 
 BurnerBackendTable Table() {
-    return burnersim::MakeBurnerBackendTable(FakeUsb(), {});
+    return MakeBurnerBackendTable(FakeUsb(), burnersim::SimulatorBackend({}));
 }
 
 std::vector<std::string> Labels(const std::vector<BurnerTarget>& targets) {
@@ -131,6 +131,31 @@ TEST(BurnerSelectorTest, TableOpensTheSimulatorAndRefusesUnknownBackends) {
     const auto unknown = OpenBurner({"lpt", "", "", "lpt"}, table);
     ASSERT_FALSE(unknown.ok());
     EXPECT_EQ(unknown.error().message, "no backend \"lpt\" in this program");
+}
+
+// A front end's one burner: a faulty selector comes back without a target
+// (a usage error), a burner that will not open with the target it named.
+TEST(BurnerSelectorTest, SoleBurnerTellsAFaultySelectorFromABurnerThatWillNotOpen) {
+    const struct {
+        const char* option;
+        bool targeted;
+        bool opened;
+        const char* error;
+    } cases[] = {
+        {"sim", true, true, ""},
+        {"usb", true, false, "no backend \"usb\" in this program"},
+        {"lpt", false, false, "unknown burner backend \"lpt\""},
+        {"sim,sim:/tmp/a.sock", false, false, "the window talks to one burner, and 2 are chosen"},
+    };
+    const BurnerBackendTable table = Table();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const SoleBurner sole = OpenSoleBurner(c.option, table, "the window");
+        EXPECT_EQ(sole.target.has_value(), c.targeted);
+        EXPECT_EQ(sole.connection != nullptr, c.opened);
+        EXPECT_THAT(sole.error, HasSubstr(c.error));
+        EXPECT_EQ(sole.error.empty(), c.opened);
+    }
 }
 
 TEST(BurnerSelectorTest, AttachedBurnersAreDescribedWithEscapedSerials) {

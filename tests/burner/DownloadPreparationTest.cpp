@@ -1,10 +1,11 @@
-#include "burner/DownloadPreparation.h"
+#include "image/DownloadPreparation.h"
 
 #include <deque>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "burner/ProgressCaption.h"
 #include "catalogue/DeviceCatalogue.h"
@@ -16,6 +17,23 @@
 
 namespace tovrin::burner::testing {
 namespace {
+
+using image::kFtProgramQuestion;
+using image::kOpenShortOffBit;
+using image::kOpenShortOptionByte;
+using image::kOpenShortWarning;
+using image::Preparation;
+using image::PreparedDownload;
+using image::QuestionAsker;
+
+// The window's two steps in one, with its hook between them.
+PreparedDownload PrepareDownload(image::Workbench& workbench, QuestionAsker& asker,
+                                 const std::function<void()>& headerBuilt = {}) {
+    PreparedDownload built = image::BuildDownloadHeader(workbench);
+    if (built.result != Preparation::Ready) return built;
+    if (headerBuilt) headerBuilt();
+    return image::AskDownloadQuestions(workbench, asker);
+}
 
 catalogue::ChipDefinition DefinitionFor(const std::string& name, uint8_t programSet) {
     catalogue::ChipDefinition definition;

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <deque>
 
-#include "image/Crc16.h"
+#include "platform/crc/Crc16.h"
 #include "platform/text/LittleEndian.h"
 #include "tests/burner/LinkFixture.h"
 #include "tests/burner/ScriptedTransport.h"
@@ -57,7 +57,7 @@ TEST_F(DownloadTest, PacketsCarryImageThenPatternsWithRunningAddresses) {
             EXPECT_EQ(p[3] | p[4] << 8, static_cast<int>((i * 32) & 0xFFFF)) << i;
             EXPECT_EQ(p[5] | p[6] << 8, static_cast<int>(length));
             EXPECT_EQ(p[7 + length], lastImage ? 1 : 0) << i;
-            const uint16_t check = image::Crc16(std::span<const uint8_t>(p.data(), length + 8));
+            const uint16_t check = crc::Crc16(std::span<const uint8_t>(p.data(), length + 8));
             EXPECT_EQ(p[length + 8] | p[length + 9] << 8, check);
             if (i >= imagePackets) sent.insert(sent.end(), p.begin() + 7, p.begin() + 7 + length);
         }
@@ -103,15 +103,13 @@ TEST_F(DownloadTest, ProgressCountsImagePacketsAndTellsTheLastBeforeItIsSent) {
     }
 }
 
-TEST_F(DownloadTest, SuccessIsReportedThenTheOutcomeComes) {
+TEST_F(DownloadTest, SuccessIsReportedLastAndTellsNoNotice) {
     Download();
-    ASSERT_GE(events.calls.size(), 2u);
-    EXPECT_EQ(events.calls[events.calls.size() - 2], "Report " + std::string(kDownloadSucceeded));
-    EXPECT_EQ(events.calls.back(), "DownloadEnded Completed");
-    ASSERT_EQ(events.downloads.size(), 1u);
-    EXPECT_TRUE(events.downloads[0].notice.empty());
-    EXPECT_TRUE(events.downloads[0].reason.empty());
-    EXPECT_EQ(events.downloads[0].resends, 0u);
+    ASSERT_FALSE(events.calls.empty());
+    EXPECT_EQ(events.calls.back(), "Report " + std::string(kDownloadSucceeded));
+    EXPECT_TRUE(events.notices.empty());
+    EXPECT_TRUE(outcome.reason.empty());
+    EXPECT_EQ(outcome.resends, 0u);
 }
 
 TEST_F(DownloadTest, RefusedPacketsAreResentBoundedly) {
@@ -133,11 +131,11 @@ TEST_F(DownloadTest, RefusedPacketsAreResentBoundedly) {
             EXPECT_EQ(packets.size(), 2 * (c.refusals + 1));
             EXPECT_EQ(outcome.resends, 2 * c.refusals);
             EXPECT_EQ(firmware.HeldImage(), image);
-            EXPECT_TRUE(outcome.notice.empty());
+            EXPECT_TRUE(notice.empty());
         } else {
             EXPECT_EQ(outcome.outcome, ExchangeOutcome::Refused);
             EXPECT_EQ(packets.size(), std::size_t(kMaxPacketResends) + 1);  // packet 0, sent and resent
-            EXPECT_EQ(outcome.notice, kBurnerKeptRefusing);
+            EXPECT_EQ(notice, kBurnerKeptRefusing);
             EXPECT_EQ(outcome.reason, "the burner kept refusing a packet");
             EXPECT_TRUE(events.reports.empty());
         }
@@ -165,11 +163,11 @@ TEST_F(DownloadTest, FailuresInMidDownloadEndItWithTheirNotice) {
         events = ObservingEvents{};
         Download();
         EXPECT_EQ(outcome.outcome, c.outcome);
-        EXPECT_EQ(outcome.notice, c.notice);
+        EXPECT_EQ(notice, c.notice);
         EXPECT_EQ(outcome.reason, c.reason);
         EXPECT_LT(outcome.accepted, outcome.packets);
         EXPECT_TRUE(events.reports.empty());
-        EXPECT_EQ(events.calls.back(), "DownloadEnded " + std::string(OutcomeName(c.outcome)));
+        EXPECT_EQ(events.calls.back(), "DownloadFailed " + std::string(c.notice));
     }
 }
 
@@ -195,7 +193,7 @@ TEST_F(DownloadTest, MissingReplyIsNeverTakenForAnAcknowledgement) {
     Download();
     EXPECT_EQ(outcome.outcome, ExchangeOutcome::NoReply);
     EXPECT_TRUE(events.reports.empty());
-    EXPECT_EQ(outcome.notice, kBurnerDidNotAnswer);
+    EXPECT_EQ(notice, kBurnerDidNotAnswer);
 }
 
 // The noise lands in bytes 0-2 of the resent packet, whose bad start byte
@@ -206,7 +204,7 @@ TEST_F(DownloadTest, GarbageRepliesEndTheDownloadInsteadOfHoldingIt) {
     Download();
     EXPECT_NE(outcome.outcome, ExchangeOutcome::Completed);
     EXPECT_LE(device.ReportsWritten(), 2u);
-    EXPECT_FALSE(outcome.notice.empty());
+    EXPECT_FALSE(notice.empty());
 }
 
 // Each download must start afresh even when the last one ended where the
@@ -248,7 +246,7 @@ TEST_F(DownloadTest, DoubledRepliesNeverPassForADownload) {
         EXPECT_TRUE(outcome.outcome == ExchangeOutcome::ExtraReply ||
                     outcome.outcome == ExchangeOutcome::OutOfStep)
             << OutcomeName(outcome.outcome);
-        EXPECT_EQ(outcome.notice, kBurnerOutOfStep);
+        EXPECT_EQ(notice, kBurnerOutOfStep);
         EXPECT_TRUE(events.reports.empty());
     }
 }
@@ -257,9 +255,9 @@ TEST_F(DownloadTest, BurnerNotAnsweringSendsNothingAndSaysSo) {
     device.Unplug();
     Download();
     EXPECT_EQ(outcome.outcome, ExchangeOutcome::NotConnected);
-    EXPECT_TRUE(outcome.notice.empty());
+    EXPECT_TRUE(notice.empty());
     EXPECT_TRUE(requestLog.empty());
-    EXPECT_EQ(events.calls, std::vector<std::string>{"DownloadEnded NotConnected"});
+    EXPECT_TRUE(events.calls.empty());
 }
 
 TEST_F(DownloadTest, EmptyJobSendsNothing) {

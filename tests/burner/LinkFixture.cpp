@@ -20,7 +20,9 @@ LinkFixture::LinkFixture() {
 }
 
 void LinkFixture::Download() {
+    const std::size_t told = events.notices.size();
     outcome = link.Download(MakeDownloadJob(image, pattern, pattern2));
+    notice = events.notices.size() > told ? events.notices.back() : std::string();
 }
 
 std::vector<std::vector<uint8_t>> LinkFixture::Requests(uint8_t code) const {

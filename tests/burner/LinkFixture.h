@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "burner/BurnerLink.h"
-#include "burner/RecordingEvents.h"
 #include "burnersim/BurnerFirmware.h"
 #include "burnersim/SimulatorTransport.h"
 #include "platform/easypod/FaultyTransport.h"
+#include "tests/support/RecordingEvents.h"
 
 namespace tovrin::burner::testing {
 
@@ -35,7 +35,8 @@ class LinkFixture : public ::testing::Test {
 protected:
     LinkFixture();
 
-    // Downloads image, pattern and pattern2 into outcome.
+    // Downloads image, pattern and pattern2 into outcome, and the notice it
+    // told into notice.
     void Download();
     // Request blocks the firmware received with the given command code.
     std::vector<std::vector<uint8_t>> Requests(uint8_t code) const;
@@ -54,6 +55,7 @@ protected:
     std::vector<uint8_t> pattern2;
     BurnerLink link{device, events};
     DownloadOutcome outcome;
+    std::string notice;
 };
 
 }  // namespace tovrin::burner::testing

@@ -32,7 +32,7 @@ TEST_F(ProbeTest, AttachIdentifiesTheBurnerOnce) {
     EXPECT_EQ(found.burnerId, 0x20131002u);
     EXPECT_EQ(found.firmwareOutcome, ExchangeOutcome::Completed);
     EXPECT_EQ(found.idOutcome, ExchangeOutcome::Completed);
-    EXPECT_EQ(events.calls, (std::vector<std::string>{"Report " + kIdReport, "PresenceChanged present"}));
+    EXPECT_EQ(events.calls, std::vector<std::string>{"Report " + kIdReport});
     ASSERT_EQ(requestLog.size(), 2u);
     EXPECT_EQ(requestLog[0], "0100003000200000C5FC");
     EXPECT_EQ(requestLog[1], "0100050000000000EC35");
@@ -56,8 +56,7 @@ TEST_F(ProbeTest, RemovalIsReportedOnceThenTheBurnerIsFoundAfresh) {
     EXPECT_FALSE(gone.present);
     EXPECT_TRUE(gone.changed);
     EXPECT_FALSE(link.Present());
-    EXPECT_EQ(events.calls, (std::vector<std::string>{"Report " + std::string(kNoBurnerConnected),
-                                                      "PresenceChanged absent"}));
+    EXPECT_EQ(events.calls, std::vector<std::string>{"Report " + std::string(kNoBurnerConnected)});
 
     events.ClearCalls();
     EXPECT_FALSE(link.ProbeNow().changed);
@@ -78,7 +77,7 @@ TEST_F(ProbeTest, RequestsWithoutReplyShowNothing) {
     EXPECT_EQ(found.idOutcome, ExchangeOutcome::NoReply);
     EXPECT_FALSE(found.firmware);
     EXPECT_FALSE(found.burnerId);
-    EXPECT_EQ(events.calls, std::vector<std::string>{"PresenceChanged present"});
+    EXPECT_TRUE(events.calls.empty());
 
     events.ClearCalls();
     const ChecksumReading reading = link.ReadChipChecksum();

@@ -5,7 +5,8 @@
 #include <numeric>
 #include <vector>
 
-#include "image/Crc16.h"
+#include "burner/LinkResults.h"
+#include "platform/crc/Crc16.h"
 
 namespace tovrin::burner {
 namespace {
@@ -60,7 +61,7 @@ TEST(ProtocolTest, DownloadPacketLayout) {
         EXPECT_EQ(packet[6], 0);
         EXPECT_TRUE(std::equal(data.begin(), data.end(), packet.begin() + 7));
         EXPECT_EQ(packet[7 + c.dataLength], c.last ? 1 : 0);
-        const uint16_t check = image::Crc16(std::span<const uint8_t>(packet.data(), n - 2));
+        const uint16_t check = crc::Crc16(std::span<const uint8_t>(packet.data(), n - 2));
         EXPECT_EQ(packet[n - 2], check & 0xFF);
         EXPECT_EQ(packet[n - 1], check >> 8);
         EXPECT_TRUE(HasValidCheckValue(std::span<const uint8_t>(packet.data(), n)));
@@ -128,37 +129,32 @@ TEST(ProtocolTest, Acknowledgement) {
     EXPECT_FALSE(IsPacketAccepted(packet));
 }
 
-}  // namespace
-}  // namespace tovrin::burner
-
-#include "burner/ChipChecksumCheck.h"
-
-namespace tovrin::burner {
-namespace {
-
-TEST(ChipChecksumCheck, NamesEachFieldThatDisagreesWithBothValues) {
-    std::vector<uint8_t> header(80, 0);
-    header[28] = 0x34;  // ROM 1234
-    header[29] = 0x12;
-    header[30] = 0xCD;  // QVB ABCD
-    header[31] = 0xAB;
-    header[48 + 2 * 15] = 0xFF;  // word 15 = 3FFF
-    header[49 + 2 * 15] = 0x3F;
-    ChipChecksumReply same;
-    same.romChecksum = 0x1234;
-    same.qvbChecksum = 0xABCD;
-    same.configurationWords[15] = 0x3FFF;
-    EXPECT_TRUE(CompareChipChecksum(same, header).empty());
-
-    ChipChecksumReply other = same;
-    other.qvbChecksum = 0xABCE;
-    other.configurationWords[15] = 0x3FFE;
-    const auto differences = CompareChipChecksum(other, header);
-    EXPECT_EQ(DescribeDifferences(differences),
-              "QVB checksum: burner ABCE, image ABCD; configuration word 15: burner 3FFE, image 3FFF");
-
-    EXPECT_EQ(DescribeDifferences(CompareChipChecksum(same, std::span(header).first(79))),
-              "the image has no whole header to compare with");
+// Every outcome has its row in the one table: a name, words for a person,
+// and a notice exactly where a download failed on the way.
+TEST(ProtocolTest, EveryOutcomeHasItsWords) {
+    const struct {
+        ExchangeOutcome outcome;
+        std::string_view notice;
+    } cases[] = {
+        {ExchangeOutcome::Completed, {}},
+        {ExchangeOutcome::NotConnected, {}},
+        {ExchangeOutcome::NoReply, kBurnerDidNotAnswer},
+        {ExchangeOutcome::Lost, kUsbLostDuringDownload},
+        {ExchangeOutcome::WriteFailed, kUsbLostDuringDownload},
+        {ExchangeOutcome::Refused, kBurnerKeptRefusing},
+        {ExchangeOutcome::NothingSent, {}},
+        {ExchangeOutcome::OutOfStep, kBurnerOutOfStep},
+        {ExchangeOutcome::ExtraReply, kBurnerOutOfStep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.outcome));
+        EXPECT_NE(OutcomeName(c.outcome), "?");
+        EXPECT_NE(OutcomeMessage(c.outcome), "failed");
+        EXPECT_EQ(OutcomeNotice(c.outcome), c.notice);
+    }
+    EXPECT_EQ(Explained(ExchangeOutcome::NoReply, "no reply within 5000 ms"),
+              "the burner did not answer in time (no reply within 5000 ms)");
+    EXPECT_EQ(Explained(ExchangeOutcome::Refused, "ignored"), "the burner kept refusing a packet");
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "burner/BurnerLink.h"
-#include "burner/RecordingEvents.h"
 #include "platform/easypod/EasyPod.h"
 #include "platform/easypod/SocketTransport.h"
 #include "tests/support/BackgroundProcess.h"
+#include "tests/support/RecordingEvents.h"
 #include "tests/support/TempDirectory.h"
 
 namespace tovrin::burnersim {
@@ -96,7 +96,7 @@ TEST_F(DaemonTest, UnplugInMidDownloadEndsIt) {
     // The daemon takes the 13th report and goes: the reply never comes.
     EXPECT_EQ(outcome.outcome, burner::ExchangeOutcome::Lost);
     EXPECT_EQ(link.LastError(), "the simulator daemon went away");
-    EXPECT_EQ(outcome.notice, burner::kUsbLostDuringDownload);
+    EXPECT_EQ(events.notices, std::vector<std::string>{std::string(burner::kUsbLostDuringDownload)});
     EXPECT_EQ(daemon.Wait(), 0);  // the daemon leaves by itself once unplugged
 }
 

@@ -58,7 +58,7 @@ std::string RollingCodeSummary(const Workbench& wb) {
         else if (state.enabled && !state.readOnly)
             summary += 'W';
         else if (!state.enabled && state.readOnly)
-            summary += state.cleared ? 'c' : 'r';
+            summary += IsCleared(state) ? 'c' : 'r';
         else
             summary += '?';
         if (id == kFourAddresses || id == kStepLabel) summary += ' ';
@@ -132,8 +132,8 @@ TEST_F(WorkbenchStates, BurnerAndDownloadDecideTheButtonsAndTheSettings) {
             EXPECT_EQ(wb.StateOf(id).enabled, c.settings) << what << " control " << id;
         }
         // The edits keep their texts and are never cleared by a download.
-        EXPECT_FALSE(wb.StateOf(kAddress2).cleared) << what;
-        EXPECT_TRUE(wb.StateOf(kAddress3).cleared) << what;
+        EXPECT_FALSE(IsCleared(wb.StateOf(kAddress2))) << what;
+        EXPECT_TRUE(IsCleared(wb.StateOf(kAddress3))) << what;
         for (int id : {kSelectFileButton, kConfigurationButton, kDataBufferButton, kPinTestButton})
             EXPECT_TRUE(wb.StateOf(id).enabled) << what << " control " << id;
         EXPECT_FALSE(wb.StateOf(kFirmwareVersionList).enabled);
@@ -202,7 +202,7 @@ TEST_F(WorkbenchStates, MayDownloadSaysWhyNot) {
 TEST_F(WorkbenchStates, WithoutDefinitionsTheHeaderHoldsTheClearedAddresses) {
     testing::WorkbenchFixture empty({});
     Workbench& none = empty.bench();
-    for (int id : {kAddress2, kAddress3, kAddress4}) EXPECT_TRUE(none.StateOf(id).cleared) << id;
+    for (int id : {kAddress2, kAddress3, kAddress4}) EXPECT_TRUE(IsCleared(none.StateOf(id))) << id;
     none.BuildHeader();
     const ImageHeader& h = none.WorkingHeader();
     EXPECT_EQ(ReadLe16(h, header::kAddresses[0]), 0x3FFF);

@@ -3,9 +3,11 @@
 
 usage: check-layers.py SOURCE_ROOT
 
-Layers, lowest first: platform <- catalogue <- image <- burner <- the apps'
-libraries (production, cli, ui), with burnersim beside burner. Inside
-platform, system and text are the base of profile, easypod and dialog. The
+Layers, lowest first: platform; then catalogue and burner, each on platform
+alone (burnersim beside burner, on the catalogue too); then image, which
+prepares a download and hands the link a finished job, so the link never
+reaches back; then the apps' libraries (production, cli, ui). Inside
+platform, system, text and crc are the base of profile, easypod and dialog. The
 dialog libraries (optionlib, devicesel, dialoglib) use platform only, plus
 dialoglib and their own public headers in include/. Tests, fuzz targets and
 benchmarks may include anything. Only production/store/ holds SQL text.
@@ -14,7 +16,7 @@ import pathlib
 import re
 import sys
 
-PLATFORM_BASE = {"platform/system", "platform/text"}
+PLATFORM_BASE = {"platform/system", "platform/text", "platform/crc"}
 PLATFORM = PLATFORM_BASE | {"platform/profile", "platform/easypod", "platform/dialog", "platform/translation"}
 CORE = PLATFORM | {"catalogue", "image", "burner", "burnersim"}
 
@@ -22,14 +24,15 @@ CORE = PLATFORM | {"catalogue", "image", "burner", "burnersim"}
 ALLOWED = {
     "platform/system": PLATFORM_BASE,
     "platform/text": PLATFORM_BASE,
+    "platform/crc": set(),
     "platform/profile": PLATFORM_BASE,
     "platform/easypod": PLATFORM_BASE,
     "platform/dialog": PLATFORM_BASE | {"platform/profile"},
     "platform/translation": PLATFORM_BASE,
     "catalogue": PLATFORM,
-    "image": PLATFORM | {"catalogue"},
-    "burner": PLATFORM | {"catalogue", "image"},
-    "burnersim": PLATFORM | {"catalogue", "image", "burner"},
+    "burner": PLATFORM,
+    "image": PLATFORM | {"catalogue", "burner"},
+    "burnersim": PLATFORM | {"catalogue", "burner"},
     "production": CORE,
     "cli": CORE | {"production"},
     "ui": CORE | {"production"},

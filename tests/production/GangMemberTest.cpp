@@ -8,13 +8,13 @@
 #include <memory>
 #include <sstream>
 
-#include "burner/RecordingEvents.h"
 #include "burnersim/BurnerFirmware.h"
 #include "burnersim/SimulatorTransport.h"
 #include "platform/easypod/EasyPod.h"
 #include "platform/easypod/FaultyTransport.h"
 #include "production/AuditLog.h"
 #include "production/OperationRecord.h"
+#include "tests/support/RecordingEvents.h"
 #include "tests/support/TempDirectory.h"
 
 namespace tovrin::production {

@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 
-#include "burner/RecordingEvents.h"
 #include "burnersim/BurnerFirmware.h"
 #include "burnersim/SimulatorTransport.h"
 #include "catalogue/DeviceCatalogue.h"
@@ -18,6 +17,7 @@
 #include "image/ImageHeader.h"
 #include "image/Workbench.h"
 #include "platform/text/LittleEndian.h"
+#include "tests/support/RecordingEvents.h"
 #include "tests/support/TempDirectory.h"
 
 namespace tovrin::production {
@@ -25,7 +25,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-class YesToAll final : public burner::QuestionAsker {
+class YesToAll final : public image::QuestionAsker {
 public:
     int asked = 0;
     bool Ask(image::Question, std::string_view) override {
@@ -228,7 +228,7 @@ TEST_F(GangRunTest, OneBurnerUnderTwoSelectorsIsRefusedTheOthersGoOn) {
 }
 
 TEST_F(GangRunTest, ADeclinedQuestionOrNoChipSendsNothing) {
-    class NoToAll final : public burner::QuestionAsker {
+    class NoToAll final : public image::QuestionAsker {
         bool Ask(image::Question, std::string_view) override { return false; }
     } no;
     ASSERT_TRUE(bench_.SetFlag(control::kProgramCheckbox, true));

@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <filesystem>
 
+#include "burner/Protocol.h"
 #include "image/Workbench.h"
 #include "platform/dialog/CHexEdit.h"
 #include "platform/dialog/TextConversion.h"
@@ -268,8 +269,8 @@ private slots:
         if (asked.size() == 3) QCOMPARE(asked.front(), Question::OpenShortWarning);
 
         const int imagePackets =
-            static_cast<int>((window.Workbench().ImageByteCount() + tovrin::image::kTransferBlockBytes - 1) /
-                             tovrin::image::kTransferBlockBytes);
+            static_cast<int>((window.Workbench().ImageByteCount() + tovrin::burner::kTransferBlockBytes - 1) /
+                             tovrin::burner::kTransferBlockBytes);
         QCOMPARE(captions.size(), imagePackets);
         for (int i = 0; i < imagePackets; ++i)
             QCOMPARE(captions[i].at(0).toString(), QString::asprintf("Progress :  %d / %d", i, imagePackets));

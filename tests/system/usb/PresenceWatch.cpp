@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     using namespace tovrin;
-    const auto table = burnersim::MakeBurnerBackendTable(easypod::UsbBurnerBackend(), {});
+    const auto table =
+        easypod::MakeBurnerBackendTable(easypod::UsbBurnerBackend(), burnersim::SimulatorBackend({}));
     const auto targets = easypod::SelectBurners(argv[2], table);
     if (!targets || targets->size() != 1) {
         std::cerr << "system_presence_watch: " << (targets ? "choose one burner" : targets.error().message)

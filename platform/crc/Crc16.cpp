@@ -1,8 +1,8 @@
-#include "image/Crc16.h"
+#include "platform/crc/Crc16.h"
 
 #include <cstddef>
 
-namespace tovrin::image {
+namespace tovrin::crc {
 namespace {
 
 constexpr std::size_t kSliceCount = 8;
@@ -87,4 +87,4 @@ uint16_t Crc16(std::span<const uint8_t> data) {
     return Crc16Update(kCrc16Initial, data);
 }
 
-}  // namespace tovrin::image
+}  // namespace tovrin::crc

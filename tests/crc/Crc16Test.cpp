@@ -1,4 +1,4 @@
-#include "image/Crc16.h"
+#include "platform/crc/Crc16.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tovrin::image {
+namespace tovrin::crc {
 namespace {
 
 std::span<const uint8_t> Bytes(std::string_view text) {
@@ -90,4 +90,4 @@ TEST(Crc16, FrontAndTailPutTogether) {
 }
 
 }  // namespace
-}  // namespace tovrin::image
+}  // namespace tovrin::crc

@@ -1,10 +1,11 @@
-#include "burner/ChipChecksumCheck.h"
+#include "image/ChipChecksumCheck.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "image/ImageHeader.h"
 
-namespace tovrin::burner {
+namespace tovrin::image {
 namespace {
 
 std::string Hex4(uint16_t value) {
@@ -15,21 +16,24 @@ std::string Hex4(uint16_t value) {
 
 }  // namespace
 
-std::vector<ChecksumDifference> CompareChipChecksum(const ChipChecksumReply& reply,
+std::vector<ChecksumDifference> CompareChipChecksum(const burner::ChipChecksumReply& reply,
                                                     std::span<const uint8_t> imageHeader) {
     std::vector<ChecksumDifference> differences;
-    if (imageHeader.size() < catalogue::kImageHeaderByteCount) {
+    if (imageHeader.size() < kImageHeaderByteCount) {
         differences.push_back({"image header", 0, 0});
         return differences;
     }
+    ImageHeader bytes{};
+    std::copy_n(imageHeader.begin(), bytes.size(), bytes.begin());
+    const DecodedHeader header = DecodeHeader(bytes);
     auto compare = [&differences](std::string field, uint16_t burner, uint16_t image) {
         if (burner != image) differences.push_back({std::move(field), burner, image});
     };
-    compare("QVB checksum", reply.qvbChecksum, image::ReadLe16(imageHeader, image::header::kQvbChecksum));
-    compare("ROM checksum", reply.romChecksum, image::ReadLe16(imageHeader, image::header::kRomChecksum));
-    for (std::size_t k = 0; k < kConfigurationWordCount; ++k)
+    compare("QVB checksum", reply.qvbChecksum, header.qvbChecksum);
+    compare("ROM checksum", reply.romChecksum, header.romChecksum);
+    for (std::size_t k = 0; k < burner::kConfigurationWordCount; ++k)
         compare("configuration word " + std::to_string(k), reply.configurationWords[k],
-                image::ReadLe16(imageHeader, image::header::kOptionBlock + 2 * k));
+                ReadLe16(header.optionBlock, 2 * k));
     return differences;
 }
 
@@ -46,4 +50,4 @@ std::string DescribeDifferences(const std::vector<ChecksumDifference>& differenc
     return text;
 }
 
-}  // namespace tovrin::burner
+}  // namespace tovrin::image

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +11,8 @@
 #include "platform/text/UserText.h"
 
 namespace tovrin::image {
-class Workbench;
-}
 
-namespace tovrin::burner {
+class Workbench;
 
 inline constexpr std::string_view kOpenShortWarning =
     TOVRIN_TEXT("Tovrin", "烧录器将不对芯片进行OS测试，建议进行OS设置，是否继续下载? ");
@@ -30,7 +27,7 @@ inline constexpr uint8_t kOpenShortOffBit = 0x10;
 class QuestionAsker {
 public:
     virtual ~QuestionAsker() = default;
-    virtual bool Ask(image::Question kind, std::string_view text) = 0;
+    virtual bool Ask(Question kind, std::string_view text) = 0;
 };
 
 enum class Preparation {
@@ -42,8 +39,8 @@ enum class Preparation {
 
 struct PreparedDownload {
     Preparation result = Preparation::NoChip;
-    std::optional<DownloadJob> job;  // only when Ready
-    std::string reason;              // why not, in words, when not Ready
+    std::optional<burner::DownloadJob> job;  // only when Ready
+    std::string reason;                      // why not, in words, when not Ready
 };
 
 // The download button's steps before anything is sent. Two steps, so that
@@ -53,14 +50,10 @@ struct PreparedDownload {
 //      confirmation and the save decision, then the job (copies of the image
 //      and patterns as they then stand).
 // A gang asks the questions once for all its burners.
-PreparedDownload BuildDownloadHeader(image::Workbench& workbench);
-PreparedDownload AskDownloadQuestions(image::Workbench& workbench, QuestionAsker& asker);
-
-// Both steps; headerBuilt (when given) runs between them.
-PreparedDownload PrepareDownload(image::Workbench& workbench, QuestionAsker& asker,
-                                 const std::function<void()>& headerBuilt = {});
+PreparedDownload BuildDownloadHeader(Workbench& workbench);
+PreparedDownload AskDownloadQuestions(Workbench& workbench, QuestionAsker& asker);
 
 // The job as the Workbench now holds it.
-DownloadJob JobFromWorkbench(const image::Workbench& workbench);
+burner::DownloadJob JobFromWorkbench(const Workbench& workbench);
 
-}  // namespace tovrin::burner
+}  // namespace tovrin::image

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace tovrin::image {
+namespace tovrin::crc {
 
 // CRC-16/CCITT-FALSE: polynomial 0x1021, MSB first, no reflection, no final XOR.
 inline constexpr uint16_t kCrc16Polynomial = 0x1021;
@@ -27,4 +27,4 @@ uint16_t Crc16Update(uint16_t crc, std::span<const uint8_t> data);
 // Crc16Update(crc, tail) == Crc16AfterZeros(crc, tail.size()) ^ Crc16Update(0, tail).
 uint16_t Crc16AfterZeros(uint16_t crc, std::size_t zeroBytes);
 
-}  // namespace tovrin::image
+}  // namespace tovrin::crc
