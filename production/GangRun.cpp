@@ -3,7 +3,6 @@
 #include <map>
 
 #include "image/ImageForBurner.h"
-#include "image/ImageHeader.h"
 #include "image/Workbench.h"
 #include "platform/text/HexText.h"
 
@@ -21,7 +20,7 @@ RecordKeeper::RecordKeeper(const std::optional<AuditLog>& log, ProductionRecorde
                            OperationFacts facts)
     : log_(log), store_(store), facts_(std::move(facts)) {}
 
-void RecordKeeper::Keep(const GangMember& member, std::span<const uint8_t> image,
+void RecordKeeper::Keep(const GangMember& member, const image::ImageFacts& image,
                         const std::optional<SerialBlock>& block) {
     if (!log_ && !store_) return;
     const OperationRecord record = MakeOperationRecord(facts_, member, image, block);
@@ -104,8 +103,9 @@ GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember*
 
     RunOnEachMember(members, [](GangMember& member) { member.Probe(); });
     RefuseSameBurners(members);
+    const image::ImageFacts builtFacts = image::FactsOfImage(workbench);
     for (const GangMember* member : members)
-        if (!member->Outcome().present) records.Keep(*member, workbench.ProgrammingImage(), std::nullopt);
+        if (!member->Outcome().present) records.Keep(*member, builtFacts, std::nullopt);
     const std::vector<GangMember*> present = PresentMembers(members);
     if (present.empty()) return {};
 
@@ -123,19 +123,23 @@ GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember*
 
     std::vector<std::optional<SerialBlock>> blocks(present.size());
     std::vector<burner::DownloadJob> jobs(present.size(), *prepared.job);
+    std::vector<image::ImageFacts> facts(present.size(), image::FactsOfImage(workbench));
     if (options.serials && options.serialBlock > 0) {
-        const image::DecodedHeader h = image::DecodeHeader(workbench.WorkingHeader());
-        if (!h.rollingCode) return Stopped(GangStop::RollingCodeOff, std::string(kRollingCodeOffReason));
+        const image::ImageFacts shared = facts.front();
+        if (!shared.rollingCode) return Stopped(GangStop::RollingCodeOff, std::string(kRollingCodeOffReason));
         std::vector<SerialBlockRequest> requests;
         for (const GangMember* member : present)
             requests.push_back({member->Selector(), member->Outcome().burnerId});
-        auto drawn = options.serials->DrawBlocks(requests, options.serialBlock, h.step, h.initialValue);
+        auto drawn =
+            options.serials->DrawBlocks(requests, options.serialBlock, shared.step, shared.initialValue);
         if (!drawn) return Stopped(GangStop::StoreFailed, drawn.error().message + "; nothing was sent");
         for (std::size_t i = 0; i < present.size(); ++i) {
             blocks[i] = (*drawn)[i];
             // Only the image differs; the patterns stay shared.
-            jobs[i].image = burner::SharedBytes(std::make_shared<const std::vector<uint8_t>>(
-                image::ImageForBurner(workbench, blocks[i]->start)));
+            image::BurnerImage made = image::ImageForBurner(workbench, blocks[i]->start);
+            jobs[i].image =
+                burner::SharedBytes(std::make_shared<const std::vector<uint8_t>>(std::move(made.bytes)));
+            facts[i] = std::move(made.facts);
         }
     }
 
@@ -144,7 +148,7 @@ GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember*
     RunOnEachMember(present, [&](GangMember& member) {
         const std::size_t i = position.at(&member);
         member.Download(jobs[i], options.verify);
-        records.Keep(member, member.Image(), blocks[i]);
+        records.Keep(member, facts[i], blocks[i]);
     });
     return {};
 }
@@ -153,6 +157,7 @@ GangRunResult RunGangChecksum(image::Workbench& workbench, std::span<GangMember*
                               bool compareWithImage, RecordKeeper& records) {
     workbench.BuildHeader();
     const std::vector<uint8_t>& reference = workbench.ProgrammingImage();
+    const image::ImageFacts referenceFacts = image::FactsOfImage(workbench);
     RunOnEachMember(members, [&](GangMember& member) {
         member.Probe();
         if (compareWithImage) {
@@ -160,7 +165,7 @@ GangRunResult RunGangChecksum(image::Workbench& workbench, std::span<GangMember*
         } else {
             member.ReadChecksum(std::nullopt);
         }
-        records.Keep(member, reference, std::nullopt);
+        records.Keep(member, referenceFacts, std::nullopt);
     });
     return {};
 }

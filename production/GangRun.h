@@ -27,7 +27,7 @@ class RecordKeeper {
 public:
     RecordKeeper(const std::optional<AuditLog>& log, ProductionRecorder* store, OperationFacts facts);
 
-    void Keep(const GangMember& member, std::span<const uint8_t> image,
+    void Keep(const GangMember& member, const image::ImageFacts& image,
               const std::optional<SerialBlock>& block);
     // Writes what the store keeps until the gang ends; call it once the run
     // is over, before Failures.

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "image/ImageHeader.h"
+#include "catalogue/ImageLayout.h"
+#include "image/ImageForBurner.h"
 #include "platform/text/GbkText.h"
 #include "production/GangMember.h"
 
@@ -44,7 +45,7 @@ std::string UserName() {
 }
 
 OperationRecord MakeOperationRecord(const OperationFacts& facts, const GangMember& member,
-                                    std::span<const uint8_t> image, const std::optional<SerialBlock>& block) {
+                                    const image::ImageFacts& image, const std::optional<SerialBlock>& block) {
     const BurnerOutcome& outcome = member.Outcome();
     OperationRecord record;
     record.time = UtcTimestamp();
@@ -55,19 +56,13 @@ OperationRecord MakeOperationRecord(const OperationFacts& facts, const GangMembe
     record.chip = text::FileNameToUtf8(facts.chip);
     record.source = facts.source;
     record.sourceSha256 = facts.sourceSha256;
-    record.imageBytes = image.size();
-    if (image.size() >= catalogue::kImageHeaderByteCount) {
-        image::ImageHeader header{};
-        std::copy_n(image.begin(), header.size(), header.begin());
-        const image::DecodedHeader h = image::DecodeHeader(header);
-        record.qvbChecksum = h.qvbChecksum;
-        record.romChecksum = h.romChecksum;
-        record.flags = h.flags;
-        if (h.rollingCode) {
-            RollingCodeRecord rolling{h.initialValue, h.step, {}};
-            rolling.addresses.assign(h.addresses.begin(), h.addresses.begin() + h.addressCountIndex + 1);
-            record.rollingCode = rolling;
-        }
+    record.imageBytes = image.byteCount;
+    if (image.byteCount >= catalogue::kImageHeaderByteCount) {
+        record.qvbChecksum = image.qvbChecksum;
+        record.romChecksum = image.romChecksum;
+        record.flags = image.flags;
+        if (image.rollingCode)
+            record.rollingCode = RollingCodeRecord{image.initialValue, image.step, image.addresses};
     }
     if (facts.operation == "checksum" && !facts.source) {
         record.qvbChecksum.reset();

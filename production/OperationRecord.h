@@ -10,6 +10,10 @@
 
 #include "production/SerialBlocks.h"
 
+namespace tovrin::image {
+struct ImageFacts;
+}
+
 namespace tovrin::production {
 
 class GangMember;
@@ -81,10 +85,10 @@ struct OperationFacts {
     std::string user = UserName();
 };
 
-// The record of one member after its operation. The image facts come from
-// image (the member's own for a download); a checksum record without a
-// source carries the checksums the burner read back instead.
+// The record of one member after its operation, with the facts of the image
+// it was sent (or compared with); a checksum record without a source carries
+// the checksums the burner read back instead.
 OperationRecord MakeOperationRecord(const OperationFacts& facts, const GangMember& member,
-                                    std::span<const uint8_t> image, const std::optional<SerialBlock>& block);
+                                    const image::ImageFacts& image, const std::optional<SerialBlock>& block);
 
 }  // namespace tovrin::production

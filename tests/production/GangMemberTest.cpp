@@ -1,3 +1,4 @@
+#include "image/ImageForBurner.h"
 #include "production/GangMember.h"
 
 #include <gmock/gmock.h>
@@ -71,8 +72,11 @@ TEST(GangMember, AFailingBurnerNeverStopsTheOthers) {
     auto log = AuditLog::Open(dir / "log.jsonl");
     ASSERT_TRUE(log);
     const OperationFacts facts{"download", "Q3L88", "fw.hex", std::string(64, '0')};
-    for (GangMember* m : gang)
-        ASSERT_TRUE(log->Append(MakeOperationRecord(facts, *m, m->Image(), std::nullopt)));
+    for (GangMember* m : gang) {
+        image::ImageFacts sent;
+        sent.byteCount = m->Image().size();
+        ASSERT_TRUE(log->Append(MakeOperationRecord(facts, *m, sent, std::nullopt)));
+    }
     const auto bytes = tovrin::testing::ReadAll(dir / "log.jsonl");
     std::istringstream lines(std::string(bytes.begin(), bytes.end()));
     std::vector<std::string> outcomes;

@@ -77,14 +77,22 @@ protected:
 };
 
 // The image a burner gets is the one the Workbench would build with that
-// start typed in, and the Workbench itself is left as it was.
+// start typed in, the Workbench itself is left as it was, and the facts its
+// record takes are those of the bytes sent.
 TEST_F(GangRunTest, EachBurnersImageIsTheWorkbenchsWithItsOwnStart) {
     const std::vector<uint8_t> before = bench_.ProgrammingImage();
-    const std::vector<uint8_t> image = image::ImageForBurner(bench_, 0x12345678);
+    const image::BurnerImage made = image::ImageForBurner(bench_, 0x12345678);
     EXPECT_EQ(bench_.ProgrammingImage(), before);
     ASSERT_TRUE(bench_.SetHexField(control::kInitialValue, "12345678"));
     bench_.BuildHeader();
-    EXPECT_EQ(image, bench_.ProgrammingImage());
+    EXPECT_EQ(made.bytes, bench_.ProgrammingImage());
+    const image::ImageFacts typedIn = image::FactsOfImage(bench_);
+    EXPECT_EQ(made.facts.initialValue, 0x12345678u);
+    EXPECT_EQ(made.facts.qvbChecksum, typedIn.qvbChecksum);
+    EXPECT_EQ(made.facts.romChecksum, typedIn.romChecksum);
+    EXPECT_EQ(made.facts.flags, typedIn.flags);
+    EXPECT_EQ(made.facts.addresses, typedIn.addresses);
+    EXPECT_EQ(made.facts.byteCount, made.bytes.size());
 }
 
 // Hands out consecutive blocks and keeps what the run records, as the
@@ -140,7 +148,7 @@ TEST_F(GangRunTest, AGangWithAStoreGivesEachBurnerItsBlockAndLeavesTheWorkbench)
         EXPECT_TRUE(b.member.Outcome().ok) << b.member.Outcome().message;
         EXPECT_EQ(b.member.Outcome().verified, true);
         EXPECT_EQ(text::ReadLe32(b.firmware.HeldImage(), image::header::kInitialValue), expectedStart);
-        EXPECT_EQ(b.firmware.HeldImage(), image::ImageForBurner(bench_, expectedStart));
+        EXPECT_EQ(b.firmware.HeldImage(), image::ImageForBurner(bench_, expectedStart).bytes);
         expectedStart += 10;
     }
     EXPECT_EQ(bench_.ProgrammingImage(), before);
