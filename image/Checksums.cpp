@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cstdio>
 
 #include "image/ChipNames.h"
 #include "platform/crc/Crc16.h"
+#include "platform/text/HexText.h"
 
 namespace tovrin::image {
 namespace {
@@ -64,9 +64,7 @@ uint16_t ComputeQvbChecksum(const ImageHeader& workingHeader, std::span<const ui
 }
 
 std::string ChecksumText(uint16_t checksum) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(checksum));
-    return text;
+    return text::HexDigitsOf(checksum, 4);
 }
 
 // A zero register stays zero over zero bytes.

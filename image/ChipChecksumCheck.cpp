@@ -1,20 +1,11 @@
 #include "image/ChipChecksumCheck.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "image/Checksums.h"
 #include "image/ImageHeader.h"
 
 namespace tovrin::image {
-namespace {
-
-std::string Hex4(uint16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
-    return text;
-}
-
-}  // namespace
 
 std::vector<ChecksumDifference> CompareChipChecksum(const burner::ChipChecksumReply& reply,
                                                     std::span<const uint8_t> imageHeader) {
@@ -45,7 +36,7 @@ std::string DescribeDifferences(const std::vector<ChecksumDifference>& differenc
             text += "the image has no whole header to compare with";
             continue;
         }
-        text += d.field + ": burner " + Hex4(d.burner) + ", image " + Hex4(d.image);
+        text += d.field + ": burner " + ChecksumText(d.burner) + ", image " + ChecksumText(d.image);
     }
     return text;
 }
