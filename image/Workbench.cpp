@@ -432,24 +432,32 @@ ControlStateList Workbench::ControlStates() const {
         {control::kTestCheckbox, patternAllowsTest_ && idle},
         {control::kRollingCodeEnable, idle},
     };
+    // Added in place: a moved temporary trips GCC's false warning about
+    // the optional text.
+    auto add = [&states](int id, bool enabled, bool readOnly = false) -> ControlState& {
+        ControlState& state = states.emplace_back();
+        state.id = id;
+        state.enabled = enabled;
+        state.readOnly = readOnly;
+        return state;
+    };
     for (std::size_t i = 0; i < control::kAddressCountRadios.size(); ++i)
-        states.push_back(
-            {control::kAddressCountRadios[i], OffersAddressCount(static_cast<int>(i) + 1) && idle});
-    states.push_back({control::kInitialValueLabel, rollingCode});
-    states.push_back({control::kStepLabel, rollingCode});
+        add(control::kAddressCountRadios[i], OffersAddressCount(static_cast<int>(i) + 1) && idle);
+    add(control::kInitialValueLabel, rollingCode);
+    add(control::kStepLabel, rollingCode);
 
     const int writableAddresses = std::clamp(controls_.addressCountIndex, 0, kMaxAddressCount - 1) + 1;
     for (std::size_t i = 0; i < control::kAddressEdits.size(); ++i) {
         const int id = control::kAddressEdits[i];
         if (!rollingCode)  // disabled, but the texts stay as they are
-            states.push_back({id, false, true});
+            add(id, false, true);
         else if (static_cast<int>(i) >= writableAddresses)
-            states.push_back({id, false, true, std::string(kClearedAddressText)});
+            add(id, false, true).text = std::string(kClearedAddressText);
         else
-            states.push_back({id, idle, !idle});
+            add(id, idle, !idle);
     }
     for (int id : {control::kInitialValue, control::kStep})
-        states.push_back({id, rollingCode && idle, !rollingCode || !idle});
+        add(id, rollingCode && idle, !rollingCode || !idle);
     return states;
 }
 

@@ -176,7 +176,7 @@ Result<std::vector<OperationRecord>> Operations(SqlDatabase& db, const Operation
     const int64_t limit = static_cast<int64_t>(std::clamp<std::size_t>(filter.limit, 1, kMaxRowsPerQuery));
     // Newer than a client has: oldest first, so a capped answer leaves no hole.
     const std::string order = filter.after ? " ORDER BY id ASC" : " ORDER BY id DESC";
-    const std::string limitText = " LIMIT " + where.Add(limit);
+    const std::string limitText = " LIMIT " + where.AddLimit(limit);
     return OperationsFrom(db.Query(Select() + where.Text() + order + limitText, where.Params()));
 }
 

@@ -96,10 +96,10 @@ public:
         text_ += text_.empty() ? " WHERE " : " AND ";
         text_ += std::string(column) + " " + std::string(comparison) + " " + Next();
     }
-    // The placeholder of a parameter added after the conditions (a limit).
-    std::string Add(SqlValue value) {
-        params_.push_back(std::move(value));
-        return "$" + std::to_string(params_.size());
+    // The placeholder of a row limit, a parameter after the conditions.
+    std::string AddLimit(int64_t rows) {
+        params_.emplace_back(rows);
+        return Next();
     }
     const std::string& Text() const { return text_; }
     const SqlParams& Params() const { return params_; }
