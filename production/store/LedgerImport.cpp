@@ -99,8 +99,7 @@ Status AddBlock(SqlDatabase& db, SerialBlock block, std::string_view station, co
         return Error{"the ledger's block from " + std::to_string(block.start) + " meets block " +
                      std::to_string(**met) + " of series \"" + block.series + "\""};
     block.station = std::string(station);
-    if (auto added = InsertBlock(db, block, now); !added) return added.error();
-    return Status::Ok();
+    return AddBlockRow(db, block, now);
 }
 
 }  // namespace

@@ -123,7 +123,10 @@ Status EnsureSeries(SqlDatabase& db, std::string_view series, int64_t next, cons
                       {std::string(series), next});
 }
 
-Result<int64_t> InsertBlock(SqlDatabase& db, const SerialBlock& block, const std::string& changed) {
+namespace {
+
+// The row's values in the table's order, the id left out.
+SqlParams BlockRowValues(const SerialBlock& block, const std::string& changed) {
     std::vector<SqlValue> values(C.names.size());
     values[C["series"]] = block.series;
     values[C["start_code"]] = int64_t{block.start};
@@ -137,13 +140,26 @@ Result<int64_t> InsertBlock(SqlDatabase& db, const SerialBlock& block, const std
     values[C["used"]] = OrNull(block.used);
     values[C["reason"]] = Utf8Value(block.reason);
     values[C["changed"]] = changed;
-    const SqlParams params(values.begin() + 1, values.end());
-    auto inserted = db.Query(
-        "INSERT INTO serial_blocks (" + C.List(1) + ") VALUES (" + C.Placeholders(1) + ") RETURNING id",
-        params);
+    return SqlParams(values.begin() + 1, values.end());
+}
+
+const std::string& InsertBlockText() {
+    static const std::string text =
+        "INSERT INTO serial_blocks (" + C.List(1) + ") VALUES (" + C.Placeholders(1) + ")";
+    return text;
+}
+
+}  // namespace
+
+Result<int64_t> InsertBlock(SqlDatabase& db, const SerialBlock& block, const std::string& changed) {
+    auto inserted = db.Query(InsertBlockText() + " RETURNING id", BlockRowValues(block, changed));
     if (!inserted) return inserted.error();
     if (inserted->empty()) return Error{db.Display() + ": the new block has no id"};
     return Integer(inserted->front(), 0);
+}
+
+Status AddBlockRow(SqlDatabase& db, const SerialBlock& block, const std::string& changed) {
+    return db.Execute(InsertBlockText(), BlockRowValues(block, changed));
 }
 
 Result<std::vector<SerialBlock>> DrawBlocks(SqlDatabase& db, const DrawRequest& request) {

@@ -61,6 +61,8 @@ Result<std::vector<SerialBlock>> BlocksFrom(Result<std::vector<SqlRow>> rows);
 Status EnsureSeries(SqlDatabase& db, std::string_view series, int64_t next, const std::string& time);
 // A new block row, its state and reason as the block says; its id.
 Result<int64_t> InsertBlock(SqlDatabase& db, const SerialBlock& block, const std::string& changed);
+// The same when nobody needs the id: an import of thousands skips reading one back each time.
+Status AddBlockRow(SqlDatabase& db, const SerialBlock& block, const std::string& changed);
 
 // Every block of the draw or none. A block that would pass the 32-bit end
 // refuses the draw before anything is stored.
