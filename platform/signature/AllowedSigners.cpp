@@ -79,7 +79,8 @@ std::optional<std::int64_t> ParseTimestamp(std::string_view text) {
     if (utc) text.remove_suffix(1);
     if (text.size() != 8 && text.size() != 12 && text.size() != 14) return std::nullopt;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!Digits(text.substr(0, 4), year) || !Digits(text.substr(4, 2), month) || !Digits(text.substr(6, 2), day))
+    if (!Digits(text.substr(0, 4), year) || !Digits(text.substr(4, 2), month) ||
+        !Digits(text.substr(6, 2), day))
         return std::nullopt;
     if (text.size() >= 12 && (!Digits(text.substr(8, 2), hour) || !Digits(text.substr(10, 2), minute)))
         return std::nullopt;
@@ -120,7 +121,9 @@ std::string ApplyOption(std::string_view option, AllowedSigner& signer, std::vec
         return {};
     }
     const std::optional<std::int64_t> time = ParseTimestamp(*value);
-    if (!time) return shown + "=\"" + wire::Displayable(*value) + "\" is not a time (" + std::string(kTimeForms) + ")";
+    if (!time)
+        return shown + "=\"" + wire::Displayable(*value) + "\" is not a time (" + std::string(kTimeForms) +
+               ")";
     (name == kValidAfter ? signer.validAfter : signer.validBefore) = *time;
     return {};
 }
@@ -132,7 +135,8 @@ bool LooksLikeOptions(std::string_view field) {
 std::string ReadPrincipals(std::string_view field, AllowedSigner& signer) {
     const std::string_view list = field.starts_with('"') ? Dequoted(field).value_or("") : field;
     for (std::string_view principal : SplitList(list)) {
-        if (principal.empty()) return "the principals field \"" + wire::Displayable(field) + "\" has an empty entry";
+        if (principal.empty())
+            return "the principals field \"" + wire::Displayable(field) + "\" has an empty entry";
         signer.principals.emplace_back(principal);
     }
     return {};

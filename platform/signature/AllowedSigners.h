@@ -22,7 +22,7 @@ struct AllowedSigner {
     std::vector<std::string> namespaces;     // patterns; empty = any namespace
     std::optional<std::int64_t> validAfter;  // Unix seconds, from valid-after="YYYYMMDD[HHMM[SS]][Z]"
     std::optional<std::int64_t> validBefore;
-    std::string keyType;               // e.g. "ssh-ed25519"
+    std::string keyType;                // e.g. "ssh-ed25519"
     std::vector<std::uint8_t> keyBlob;  // the decoded public key in SSH wire format
     int line = 0;
 };

@@ -11,7 +11,8 @@ constexpr int kNotBase64 = -1;
 constexpr std::array<int, 256> MakeValues() {
     std::array<int, 256> values{};
     for (int& value : values) value = kNotBase64;
-    for (std::size_t i = 0; i < kAlphabet.size(); ++i) values[static_cast<unsigned char>(kAlphabet[i])] = int(i);
+    for (std::size_t i = 0; i < kAlphabet.size(); ++i)
+        values[static_cast<unsigned char>(kAlphabet[i])] = int(i);
     return values;
 }
 constexpr std::array<int, 256> kValues = MakeValues();
@@ -47,7 +48,8 @@ std::string Encode(std::span<const std::uint8_t> bytes, bool pad) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+        const std::uint32_t group =
+            (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
         for (int shift = 18; shift >= 0; shift -= 6) out.push_back(kAlphabet[(group >> shift) & 63]);
     }
     const std::size_t left = bytes.size() - i;

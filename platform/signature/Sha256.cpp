@@ -11,7 +11,8 @@ std::array<std::uint8_t, 32> Sha256(std::span<const std::uint8_t> bytes) {
     std::array<std::uint8_t, 32> digest{};
     unsigned int length = 0;
     // Fails only when OpenSSL cannot allocate; a zero digest then matches nothing real.
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) digest.fill(0);
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
+        digest.fill(0);
     return digest;
 }
 

@@ -62,13 +62,15 @@ void Collect(UniqueFd& out, UniqueFd& err, Outputs& outputs) {
             }
             std::string& kept = i == 0 ? outputs.standardOutput : outputs.standardError;
             const std::size_t limit = i == 0 ? kMaxArmoredSignatureBytes + 1 : kMaxMessageBytes;
-            kept.append(buffer, std::min(static_cast<std::size_t>(got), limit - std::min(limit, kept.size())));
+            kept.append(buffer,
+                        std::min(static_cast<std::size_t>(got), limit - std::min(limit, kept.size())));
         }
     }
 }
 
 std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
     return text;
 }
 
@@ -76,7 +78,8 @@ std::string Trimmed(std::string text) {
 // back on standard output. The exit status, or -1 when it did not exit.
 Result<int> RunSshKeygen(std::vector<std::string> arguments, int input, Outputs& outputs) {
     Pipe out, err;
-    if (!MakePipe(out) || !MakePipe(err)) return Error{std::string("cannot make a pipe: ") + std::strerror(errno)};
+    if (!MakePipe(out) || !MakePipe(err))
+        return Error{std::string("cannot make a pipe: ") + std::strerror(errno)};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
@@ -102,20 +105,23 @@ Result<int> RunSshKeygen(std::vector<std::string> arguments, int input, Outputs&
 
 }  // namespace
 
-Status SignWithSshKeygen(const std::string& keyPath, const std::string& filePath, std::string_view nameSpace) {
+Status SignWithSshKeygen(const std::string& keyPath, const std::string& filePath,
+                         std::string_view nameSpace) {
     const std::string failure = "cannot sign " + filePath + ": ";
     UniqueFd input(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
     if (!input) return Error{failure + std::strerror(errno)};
-    if (::fstat(input.get(), &info) != 0 || !S_ISREG(info.st_mode)) return Error{failure + "it is not a regular file"};
+    if (::fstat(input.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return Error{failure + "it is not a regular file"};
     ::fcntl(input.get(), F_SETFL, ::fcntl(input.get(), F_GETFL) & ~O_NONBLOCK);
     Outputs outputs;
-    Result<int> exit =
-        RunSshKeygen({kSshKeygen, "-Y", "sign", "-f", keyPath, "-n", std::string(nameSpace)}, input.get(), outputs);
+    Result<int> exit = RunSshKeygen({kSshKeygen, "-Y", "sign", "-f", keyPath, "-n", std::string(nameSpace)},
+                                    input.get(), outputs);
     if (!exit) return Error{failure + exit.error().message};
     if (*exit != 0) {
         const std::string message = Trimmed(outputs.standardError);
-        return Error{failure + "ssh-keygen says: " + (message.empty() ? "it failed without a message" : message)};
+        return Error{failure +
+                     "ssh-keygen says: " + (message.empty() ? "it failed without a message" : message)};
     }
     Result<std::vector<std::uint8_t>> blob = DearmorSshSignature(outputs.standardOutput);
     if (blob) {

@@ -39,7 +39,8 @@ constexpr std::string_view kBadSignature =
 int BitLength(std::span<const std::uint8_t> magnitude) {
     if (magnitude.empty()) return 0;
     int bits = static_cast<int>(magnitude.size()) * 8;
-    for (std::uint8_t top = magnitude[0]; (top & 0x80) == 0; top = static_cast<std::uint8_t>(top << 1)) --bits;
+    for (std::uint8_t top = magnitude[0]; (top & 0x80) == 0; top = static_cast<std::uint8_t>(top << 1))
+        --bits;
     return bits;
 }
 
@@ -67,7 +68,8 @@ Pkey MakeRsaKey(const PublicKey& key) {
 Pkey MakeEcdsaKey(const PublicKey& key) {
     Owned<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free> builder(OSSL_PARAM_BLD_new());
     if (!builder ||
-        !OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, kOpenSslP256Group.data(), 0) ||
+        !OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, kOpenSslP256Group.data(),
+                                         0) ||
         !OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, key.material.data(),
                                           key.material.size()))
         return nullptr;
@@ -147,7 +149,8 @@ KeyKind KindOf(std::string_view type) {
 std::string UnsupportedKeyTypeReason(std::string_view type) {
     if (type == kEd25519KeyType || type == kRsaKeyType || type == kEcdsaP256KeyType) return {};
     std::string reason = "unsupported key type " + wire::Displayable(type);
-    if (type.ends_with("-cert-v01@openssh.com")) return reason + " (certificates are not supported; use the plain key)";
+    if (type.ends_with("-cert-v01@openssh.com"))
+        return reason + " (certificates are not supported; use the plain key)";
     if (type.starts_with("sk-")) return reason + " (security keys are not supported)";
     if (type == "ssh-dss") return reason + " (DSA)";
     return reason + " (supported: ssh-ed25519, ssh-rsa, ecdsa-sha2-nistp256)";
@@ -159,7 +162,8 @@ Result<PublicKey> ParsePublicKey(std::span<const std::uint8_t> blob) {
     if (!reader.Text(key.type)) return Error{"the public key is damaged: it is truncated"};
     if (std::string reason = UnsupportedKeyTypeReason(key.type); !reason.empty()) return Error{reason};
     key.kind = KindOf(key.type);
-    if (!ReadKeyFields(reader, key) || !reader.AtEnd()) return Error{"the " + key.type + " public key is damaged"};
+    if (!ReadKeyFields(reader, key) || !reader.AtEnd())
+        return Error{"the " + key.type + " public key is damaged"};
     if (key.kind == KeyKind::Rsa) {
         const int bits = BitLength(key.rsaModulus);
         if (bits < kMinRsaBits || bits > kMaxRsaBits)
@@ -204,10 +208,11 @@ struct Prepared {
 
 // The signature algorithm's name checked against the key, and the bytes in
 // the form OpenSSL takes them.
-Result<Prepared> Prepare(const PublicKey& key, const std::string& algorithm, std::span<const std::uint8_t> blob) {
+Result<Prepared> Prepare(const PublicKey& key, const std::string& algorithm,
+                         std::span<const std::uint8_t> blob) {
     const Error damaged{"the SSH signature is damaged: its " + algorithm + " signature has the wrong form"};
-    const Error mismatch{"the signature algorithm " + wire::Displayable(algorithm) + " does not belong to a " +
-                         key.type + " key"};
+    const Error mismatch{"the signature algorithm " + wire::Displayable(algorithm) +
+                         " does not belong to a " + key.type + " key"};
     Prepared prepared;
     switch (key.kind) {
         case KeyKind::Ed25519:
@@ -217,8 +222,9 @@ Result<Prepared> Prepare(const PublicKey& key, const std::string& algorithm, std
             return prepared;
         case KeyKind::Rsa: {
             if (algorithm == "ssh-rsa")
-                return Error{"the RSA signature uses SHA-1 (ssh-rsa), which is refused; sign again with a current "
-                             "ssh-keygen"};
+                return Error{
+                    "the RSA signature uses SHA-1 (ssh-rsa), which is refused; sign again with a current "
+                    "ssh-keygen"};
             if (algorithm != "rsa-sha2-512" && algorithm != "rsa-sha2-256") return mismatch;
             prepared.digest = algorithm == "rsa-sha2-512" ? EVP_sha512() : EVP_sha256();
             // As OpenSSH does, a signature shorter than the modulus is padded on the left.
@@ -251,10 +257,11 @@ Result<std::string> VerifyKeySignature(const PublicKey& key, std::span<const std
     if (!prepared) return prepared.error();
     Pkey pkey = MakeKey(key);
     Owned<EVP_MD_CTX, EVP_MD_CTX_free> context(EVP_MD_CTX_new());
-    const bool good = pkey && context &&
-                      EVP_DigestVerifyInit(context.get(), nullptr, prepared->digest, nullptr, pkey.get()) == 1 &&
-                      EVP_DigestVerify(context.get(), prepared->bytes.data(), prepared->bytes.size(), data.data(),
-                                       data.size()) == 1;
+    const bool good =
+        pkey && context &&
+        EVP_DigestVerifyInit(context.get(), nullptr, prepared->digest, nullptr, pkey.get()) == 1 &&
+        EVP_DigestVerify(context.get(), prepared->bytes.data(), prepared->bytes.size(), data.data(),
+                         data.size()) == 1;
     ERR_clear_error();
     if (!good) return Error{std::string(kBadSignature)};
     return algorithm;

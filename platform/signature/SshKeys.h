@@ -25,7 +25,7 @@ inline constexpr int kMaxRsaBits = 16384;
 
 struct PublicKey {
     KeyKind kind = KeyKind::Ed25519;
-    std::string type;                   // the key type as SSH names it
+    std::string type;                    // the key type as SSH names it
     std::vector<std::uint8_t> material;  // Ed25519: 32 bytes; ECDSA: the uncompressed point
     std::vector<std::uint8_t> rsaExponent;
     std::vector<std::uint8_t> rsaModulus;

@@ -42,7 +42,8 @@ std::string UtcText(std::int64_t seconds) {
     const std::time_t time = static_cast<std::time_t>(seconds);
     std::tm parts{};
     char text[32] = "?";
-    if (::gmtime_r(&time, &parts) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
+    if (::gmtime_r(&time, &parts) != nullptr)
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
     return text;
 }
 
@@ -62,11 +63,14 @@ std::string RefusalOf(const AllowedSigner& signer, std::string_view nameSpace, s
                             " (allowed_signers line " + std::to_string(signer.line) + ")";
     if (!signer.namespaces.empty() && !MatchesPatternList(nameSpace, signer.namespaces)) {
         std::string allowed;
-        for (const std::string& pattern : signer.namespaces) allowed += (allowed.empty() ? "" : ",") + pattern;
+        for (const std::string& pattern : signer.namespaces)
+            allowed += (allowed.empty() ? "" : ",") + pattern;
         return who + " may sign only namespaces \"" + allowed + "\", not \"" + std::string(nameSpace) + "\"";
     }
-    if (signer.validAfter && now < *signer.validAfter) return who + " is not valid until " + UtcText(*signer.validAfter);
-    if (signer.validBefore && now > *signer.validBefore) return who + " expired on " + UtcText(*signer.validBefore);
+    if (signer.validAfter && now < *signer.validAfter)
+        return who + " is not valid until " + UtcText(*signer.validAfter);
+    if (signer.validBefore && now > *signer.validBefore)
+        return who + " expired on " + UtcText(*signer.validBefore);
     return {};
 }
 
@@ -92,9 +96,9 @@ std::string KeyFingerprint(std::span<const std::uint8_t> keyBlob) {
     return "SHA256:" + base64::Encode(Sha256(keyBlob), false);
 }
 
-Result<VerifiedSigner> VerifySshSignature(std::span<const std::uint8_t> message, std::string_view armoredSignature,
-                                          std::string_view nameSpace, const AllowedSigners& signers,
-                                          std::int64_t nowUnixSeconds) {
+Result<VerifiedSigner> VerifySshSignature(std::span<const std::uint8_t> message,
+                                          std::string_view armoredSignature, std::string_view nameSpace,
+                                          const AllowedSigners& signers, std::int64_t nowUnixSeconds) {
     Result<std::vector<std::uint8_t>> bytes = DearmorSshSignature(armoredSignature);
     if (!bytes) return bytes.error();
     Result<SshSignatureBlob> blob = ParseSshSignatureBlob(*bytes);
@@ -102,8 +106,8 @@ Result<VerifiedSigner> VerifySshSignature(std::span<const std::uint8_t> message,
     Result<PublicKey> key = ParsePublicKey(blob->publicKey);
     if (!key) return Error{"the signature's key is refused: " + key.error().message};
     if (blob->nameSpace != nameSpace)
-        return Error{"the signature is for namespace \"" + wire::Displayable(blob->nameSpace) + "\", expected \"" +
-                     std::string(nameSpace) + "\""};
+        return Error{"the signature is for namespace \"" + wire::Displayable(blob->nameSpace) +
+                     "\", expected \"" + std::string(nameSpace) + "\""};
     if (blob->hashAlgorithm != kSha256 && blob->hashAlgorithm != kSha512)
         return Error{"the signature uses the hash " + wire::Displayable(blob->hashAlgorithm) +
                      "; only sha256 and sha512 are accepted"};

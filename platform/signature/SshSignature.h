@@ -20,9 +20,9 @@ struct VerifiedSigner {
 
 // Checks an armored "-----BEGIN SSH SIGNATURE-----" text over `message` for `nameSpace`
 // against the allowed signers at time `nowUnixSeconds`. The error says why, in words a user can act on.
-Result<VerifiedSigner> VerifySshSignature(std::span<const std::uint8_t> message, std::string_view armoredSignature,
-                                          std::string_view nameSpace, const AllowedSigners& signers,
-                                          std::int64_t nowUnixSeconds);
+Result<VerifiedSigner> VerifySshSignature(std::span<const std::uint8_t> message,
+                                          std::string_view armoredSignature, std::string_view nameSpace,
+                                          const AllowedSigners& signers, std::int64_t nowUnixSeconds);
 
 // Runs ssh-keygen -Y sign with KEY and NAMESPACE over FILE (no shell) and
 // writes FILE.sig beside FILE; the error carries ssh-keygen's own message.

@@ -4,8 +4,8 @@ namespace tovrin::signature::wire {
 
 bool Reader::Uint32(std::uint32_t& value) {
     if (rest_.size() < 4) return false;
-    value = (std::uint32_t{rest_[0]} << 24) | (std::uint32_t{rest_[1]} << 16) | (std::uint32_t{rest_[2]} << 8) |
-            std::uint32_t{rest_[3]};
+    value = (std::uint32_t{rest_[0]} << 24) | (std::uint32_t{rest_[1]} << 16) |
+            (std::uint32_t{rest_[2]} << 8) | std::uint32_t{rest_[3]};
     rest_ = rest_.subspan(4);
     return true;
 }

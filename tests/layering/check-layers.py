@@ -7,7 +7,7 @@ Layers, lowest first: platform; then catalogue and burner, each on platform
 alone (burnersim beside burner, on the catalogue too); then image, which
 prepares a download and hands the link a finished job, so the link never
 reaches back; then the apps' libraries (production, cli, ui). Inside
-platform, system, text and crc are the base of profile, easypod and dialog. The
+platform, system, text and crc are the base of profile, easypod, dialog and signature. The
 dialog libraries (optionlib, devicesel, dialoglib) use platform only, plus
 dialoglib and their own public headers in include/. Tests, fuzz targets and
 benchmarks may include anything. Only production/store/ holds SQL text.
@@ -17,7 +17,8 @@ import re
 import sys
 
 PLATFORM_BASE = {"platform/system", "platform/text", "platform/crc"}
-PLATFORM = PLATFORM_BASE | {"platform/profile", "platform/easypod", "platform/dialog", "platform/translation"}
+PLATFORM = PLATFORM_BASE | {"platform/profile", "platform/easypod", "platform/dialog", "platform/translation",
+                            "platform/signature"}
 CORE = PLATFORM | {"catalogue", "image", "burner", "burnersim"}
 
 # What each folder may include besides itself.
@@ -29,6 +30,7 @@ ALLOWED = {
     "platform/easypod": PLATFORM_BASE,
     "platform/dialog": PLATFORM_BASE | {"platform/profile"},
     "platform/translation": PLATFORM_BASE,
+    "platform/signature": PLATFORM_BASE,
     "catalogue": PLATFORM,
     "burner": PLATFORM,
     "image": PLATFORM | {"catalogue", "burner"},
