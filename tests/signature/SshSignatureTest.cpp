@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdlib>
 #include <ctime>
@@ -352,6 +355,40 @@ TEST_F(SshSignature, SignWithSshKeygenWritesTheSignatureBesideTheFile) {
     ASSERT_FALSE(noFile);
     EXPECT_NE(noFile.error().message.find("No such file"), std::string::npos) << noFile.error().message;
     EXPECT_FALSE(fs::exists(keys->directory / "none.sig"));
+}
+
+// An engineer's key that lives only in ssh-agent: ssh-keygen is given the
+// public half and asks the agent to sign.
+TEST_F(SshSignature, SignWithSshKeygenUsesAKeyHeldByTheAgent) {
+    const fs::path agentProgram = keys->sshKeygen.parent_path() / "ssh-agent";
+    const fs::path addProgram = keys->sshKeygen.parent_path() / "ssh-add";
+    if (::access(agentProgram.c_str(), X_OK) != 0 || ::access(addProgram.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "NOT TESTED: ssh-agent or ssh-add is missing beside ssh-keygen";
+    const fs::path socket = keys->directory / "agent.sock";
+    // "SSH_AGENT_PID=1234; export SSH_AGENT_PID;" among its lines.
+    const auto agent = testing::RunProcess(agentProgram, {"-s", "-a", socket.string()});
+    ASSERT_EQ(agent.exitCode, 0) << agent.standardError;
+    const std::size_t at = agent.standardOutput.find("SSH_AGENT_PID=");
+    ASSERT_NE(at, std::string::npos) << agent.standardOutput;
+    const long agentPid = std::strtol(agent.standardOutput.c_str() + at + 14, nullptr, 10);
+    struct StopAgent {
+        long pid;
+        ~StopAgent() {
+            if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGTERM);
+        }
+    } stop{agentPid};
+
+    const std::string authSock = "SSH_AUTH_SOCK=" + socket.string();
+    const auto added = testing::RunProcess(addProgram, {"-q", Key("ecdsa").string()}, {}, {authSock});
+    ASSERT_EQ(added.exitCode, 0) << added.standardError;
+    const fs::path file = keys->directory.Write("agent.tovjob", kMessage);
+    ::setenv("SSH_AUTH_SOCK", socket.c_str(), 1);
+    const Status signing = SignWithSshKeygen(Pub("ecdsa"), file.string(), kNamespace);
+    ::unsetenv("SSH_AUTH_SOCK");
+    ASSERT_TRUE(signing) << signing.error().message;
+    Result<VerifiedSigner> signer = Verify(ReadText(file.string() + ".sig"), SignerLine("ecdsa"));
+    ASSERT_TRUE(signer) << signer.error().message;
+    EXPECT_EQ(signer->keyType, "ecdsa-sha2-nistp256");
 }
 
 TEST(Sha256, KnownDigests) {
