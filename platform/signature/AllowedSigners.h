@@ -22,8 +22,10 @@ struct AllowedSigner {
     std::vector<std::string> namespaces;     // patterns; empty = any namespace
     std::optional<std::int64_t> validAfter;  // Unix seconds, from valid-after="YYYYMMDD[HHMM[SS]][Z]"
     std::optional<std::int64_t> validBefore;
-    std::string keyType;                // e.g. "ssh-ed25519"
-    std::vector<std::uint8_t> keyBlob;  // the decoded public key in SSH wire format
+    std::string keyType;  // e.g. "ssh-ed25519"
+    // The decoded public key in SSH wire format, in its canonical encoding
+    // (as ssh-keygen writes it), so that equal keys have equal blobs.
+    std::vector<std::uint8_t> keyBlob;
     int line = 0;
 };
 

@@ -7,8 +7,9 @@
 
 namespace tovrin::signature {
 
+// All zero in the one case OpenSSL fails (it cannot allocate).
 std::array<std::uint8_t, 32> Sha256(std::span<const std::uint8_t> bytes);
-// Lower-case hexadecimal, 64 characters.
+// Lower-case hexadecimal, 64 characters; empty when OpenSSL fails.
 std::string Sha256Hex(std::span<const std::uint8_t> bytes);
 
 }  // namespace tovrin::signature

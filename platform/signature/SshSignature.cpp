@@ -80,8 +80,7 @@ Result<const AllowedSigner*> FindSigner(const PublicKey& key, std::string_view n
                                         const std::string& fingerprint) {
     std::optional<std::string> firstRefusal;
     for (const AllowedSigner& signer : signers.signers) {
-        Result<PublicKey> listed = ParsePublicKey(signer.keyBlob);
-        if (!listed || listed->canonical != key.canonical) continue;
+        if (signer.keyBlob != key.canonical) continue;
         std::string refusal = RefusalOf(signer, nameSpace, now, fingerprint);
         if (refusal.empty()) return &signer;
         if (!firstRefusal) firstRefusal = std::move(refusal);
