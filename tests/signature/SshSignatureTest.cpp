@@ -391,7 +391,7 @@ TEST_F(SshSignature, SignWithSshKeygenUsesAKeyHeldByTheAgent) {
     EXPECT_EQ(signer->keyType, "ecdsa-sha2-nistp256");
 }
 
-TEST(Sha256, KnownDigests) {
+TEST(SignatureSha256, KnownDigests) {
     EXPECT_EQ(Sha256Hex(Bytes("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(Sha256Hex(Bytes("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     const std::array<std::uint8_t, 32> digest = Sha256(Bytes("abc"));
