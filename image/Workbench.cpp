@@ -508,6 +508,7 @@ Status Workbench::MayDownload() const {
 
 Status Workbench::MayChangeImage() const {
     if (downloadActive_) return Error{text::UserText(kImageFixedDuringDownload)};
+    if (operatorMode_) return Error{text::UserText(kJobFixesSettings)};
     return Status::Ok();
 }
 
@@ -599,7 +600,6 @@ Status Workbench::SetHexField(int controlId, std::string_view text) {
 
 Status Workbench::TakeOptionBytes(std::span<const uint8_t> bytes) {
     if (Status may = MayChangeImage(); !may) return may;
-    if (operatorMode_) return Error{text::UserText(kJobFixesSettings)};
     // A shorter buffer fills the start of the block, as ReceiveOptionBytes takes it.
     if (bytes.size() > header::kOptionBlockLength)
         return Error{"the option block holds " + std::to_string(header::kOptionBlockLength) + " bytes, not " +

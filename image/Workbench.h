@@ -150,7 +150,8 @@ public:
     // --- operator mode ------------------------------------------------------
     // A station running a job: every control that would change a setting is
     // disabled (the option dialogs only show theirs), and nothing is saved.
-    // Download and the chip checksum stay as they are.
+    // Download and the chip checksum stay as they are. MayChangeImage
+    // refuses from then on: no file, chip or option bytes are taken.
     void SetOperatorMode(bool on) { operatorMode_ = on; }
     bool OperatorMode() const { return operatorMode_; }
     bool DownloadActive() const { return downloadActive_; }

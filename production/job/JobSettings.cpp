@@ -2,8 +2,21 @@
 
 #include "image/ProjectFile.h"
 #include "image/Workbench.h"
+#include "platform/text/UserText.h"
 
 namespace tovrin::production::job {
+namespace {
+
+constexpr std::string_view kJobLabel = TOVRIN_TEXT("Tovrin", "生产任务: ");
+constexpr std::string_view kWorkOrderLabel = TOVRIN_TEXT("Tovrin", "  工单: ");
+constexpr std::string_view kQuantityLabel = TOVRIN_TEXT("Tovrin", "  数量: ");
+
+}  // namespace
+
+std::string JobCaption(const JobDocument& job) {
+    return text::UserText(kJobLabel) + job.name + text::UserText(kWorkOrderLabel) + job.workOrder +
+           text::UserText(kQuantityLabel) + std::to_string(job.quantity);
+}
 
 Result<JobDocument> MakeJob(image::Workbench& workbench, const JobTerms& terms) {
     if (Status may = workbench.MayDownload(); !may) return may.error();

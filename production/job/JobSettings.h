@@ -36,4 +36,8 @@ Result<JobDocument> MakeJob(image::Workbench& workbench, const JobTerms& terms);
 // sourceName is the path the Workbench shows for the image.
 Status ApplyJob(image::Workbench& workbench, const JobDocument& job, const std::string& sourceName);
 
+// What the window's caption and report add for a job: its name, work order
+// and quantity, in the user's language.
+std::string JobCaption(const JobDocument& job);
+
 }  // namespace tovrin::production::job
