@@ -15,6 +15,7 @@
 #include "image/Workbench.h"
 #include "production/GangRun.h"
 #include "production/store/ProductionStore.h"
+#include "production/store/StoreJson.h"
 #include "production/store/StoreRecorder.h"
 #include "tests/postgres/PostgresTestServer.h"
 #include "tests/support/RecordingEvents.h"
@@ -118,6 +119,36 @@ TEST_P(JobStoreTest, OnlyAcceptedChipsUseTheQuantityAndTheRestComeBack) {
     EXPECT_EQ((*job)->accepted, 5);
     EXPECT_EQ((*job)->reserved, 0);
     EXPECT_EQ(store.HoldQuota("aaa", 1).error().message, QuotaReachedMessage(5));
+}
+
+// What the line view shows: each station's current job, and each job's bar.
+TEST_P(JobStoreTest, TheLineViewNamesEachStationsJobAndEachJobsCount) {
+    ProductionStore store = OpenStore();
+    ASSERT_TRUE(store.AddJob(Job("remote", "aaa", 5), true));
+    ASSERT_TRUE(store.RecordOutcomes({}, QuotaSettlement{"aaa", *store.HoldQuota("aaa", 2), 2}));
+    OperationRecord record;
+    record.time = "2026-12-01T00:00:00Z";
+    record.operation = "download";
+    record.chip = "Q3L88";
+    record.burner = "sim";
+    record.ok = true;
+    for (const char* station : {"line-1", "line-2"}) {
+        record.station = station;
+        record.job.reset();
+        if (std::string_view(station) == "line-1") record.job = JobReference{"remote", "aaa", "WO-1"};
+        ASSERT_TRUE(store.RecordOperation(record));
+    }
+    auto stations = store.Stations("2026-01-01T00:00:00Z", 10);
+    ASSERT_TRUE(stations);
+    ASSERT_EQ(stations->stations.size(), 2u);
+    EXPECT_EQ(StationJson(stations->stations[0])["job"],
+              nlohmann::ordered_json({{"name", "remote"}, {"sha256", "aaa"}, {"workOrder", "WO-1"}}));
+    EXPECT_TRUE(StationJson(stations->stations[1])["job"].is_null());
+    auto jobs = store.Jobs();
+    ASSERT_TRUE(jobs && jobs->size() == 1);
+    EXPECT_EQ(StoredJobJson(jobs->front()).dump(),
+              R"({"name":"remote","sha256":"aaa","workOrder":"WO-1","lot":"L1","quantity":5,"accepted":2,)"
+              R"("retired":false})");
 }
 
 // A store made by the previous version, with a record in it, is brought
