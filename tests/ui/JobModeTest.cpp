@@ -1,9 +1,11 @@
 // The window in operator mode: every settings control disabled, 下载 and
 // 芯片校验和 kept, the job named, in both languages.
+#include <QAbstractButton>
 #include <QTest>
 #include <sstream>
 
 #include "image/ControlIds.h"
+#include "image/Question.h"
 #include "platform/dialog/TextConversion.h"
 #include "platform/text/Language.h"
 #include "platform/translation/Catalogue.h"
@@ -67,6 +69,18 @@ private slots:
             window.OpenSource(harness.Sample("demo.hex"));
             QVERIFY(window.Workbench().ProgrammingImage() == before);
             QVERIFY(window.Workbench().OperatorMode());
+
+            // 下载 sends the job's image; nothing asks to save it.
+            bool askedToSave = false;
+            harness.prompts.answerByKind = [&](int kind) {
+                askedToSave =
+                    askedToSave || kind == static_cast<int>(tovrin::image::Question::OverwriteSource);
+                return true;
+            };
+            QTest::mouseClick(window.Button(control::kDownloadButton), Qt::LeftButton);
+            window.WaitForExchanges();
+            QVERIFY(!askedToSave);
+            QVERIFY(harness.firmware.HeldImage() == job->projectFile);
         }
         std::ostringstream warnings;
         tovrin::translation::UseLanguage(tovrin::text::Language::Chinese, warnings);
