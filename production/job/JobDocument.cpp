@@ -229,7 +229,8 @@ Status TakeField(const json& value, const Field& field, JobDocument& job) {
                          " is not one this program reads (it reads version " +
                          std::to_string(kJobFormatVersion) + ")"};
     } else if (key == "format") {
-        if (text != kFormatName) return Error{"this is no Tovrin job (its format is not \"tovrin-job\")"};
+        if (text != kFormatName)
+            return Error{"this is no Tovrin job (its format is not \"" + std::string(kFormatName) + "\")"};
     } else if (key == "quantity") {
         job.quantity = value.get<uint64_t>();
         if (job.quantity > kMaxJobQuantity) return FieldError(key, "is too large");
