@@ -19,6 +19,7 @@
 #include "cli/ConsoleBurnerEvents.h"
 #include "cli/GangConsole.h"
 #include "cli/HeaderSettings.h"
+#include "cli/JobCommands.h"
 #include "cli/StoreCommands.h"
 #include "cli/TextFormat.h"
 #include "cli/WorkbenchSession.h"
@@ -32,6 +33,7 @@
 #include "production/GangRun.h"
 #include "production/OperationRecord.h"
 #include "production/SerialBlocks.h"
+#include "production/job/JobSettings.h"
 #include "production/store/StoreRecorder.h"
 
 namespace tovrin::cli {
@@ -48,16 +50,6 @@ struct BackendOptions {
 // The "--sim-" switches are the daemon's switches under a prefix.
 constexpr std::string_view kSimSwitchPrefix = "sim-";
 
-struct SessionOptions {
-    std::string chip;
-    std::string source;
-    HeaderSettings settings;
-    bool yes = false;
-    bool save = false;
-    bool json = false;
-    bool strict = false;
-};
-
 // Where records and serial blocks go: --store, TOVRIN_STORE, or with
 // --serial-block alone the state folder's default store.
 struct StoreOptions {
@@ -72,7 +64,13 @@ struct DownloadOptions {
     std::string log;
     StoreOptions store;
     uint32_t serialBlock = 0;
+    JobChoice job;
 };
+
+// What a download with --job may still be given: how to answer, where to
+// record, which signers to trust. Everything else is the job's.
+constexpr std::string_view kOptionsBesideJob[] = {"--job", "--allowed-signers", "--yes",
+                                                  "--log", "--store",           "--station"};
 
 struct ChecksumOptions {
     SessionOptions session;
@@ -220,34 +218,6 @@ void ListBurners(CliContext& context, bool json) {
                     << "\n";
 }
 
-// The main dialog as it stands after loading the source and taking the settings.
-// With sha256Out, the source's digest is taken from the bytes the load used.
-std::unique_ptr<WorkbenchSession> PrepareSession(CliContext& context, const SessionOptions& options,
-                                                 bool sourceRequired,
-                                                 std::optional<std::string>* sha256Out = nullptr) {
-    auto session = std::make_unique<WorkbenchSession>(context);
-    if (!options.chip.empty() && !session->ChangeChip(options.chip)) return nullptr;
-    if (!options.source.empty()) {
-        image::SelectFileReport report;
-        if (!session->SelectSource(options.source, &report, sha256Out)) return nullptr;
-        for (const std::string& warning : report.warnings) context.err << "tovrin-cli: " << warning << "\n";
-        if (options.strict && !report.warnings.empty()) {
-            context.Fail(kExitFailed, "--strict: " + options.source + " loads with " +
-                                          std::to_string(report.warnings.size()) +
-                                          " warning(s); nothing was sent");
-            return nullptr;
-        }
-    } else if (sourceRequired) {
-        context.Fail(kExitUsage, "--source is required");
-        return nullptr;
-    }
-    if (Status applied = ApplyHeaderSettings(session->workbench(), options.settings); !applied) {
-        context.Fail(kExitUsage, applied.error().message);
-        return nullptr;
-    }
-    return session;
-}
-
 // The burners one command works on, each with its own backend, events and member.
 struct Gang {
     std::vector<std::unique_ptr<easypod::BurnerConnection>> connections;
@@ -302,7 +272,8 @@ std::optional<std::optional<production::AuditLog>> OpenLog(CliContext& context, 
 
 production::OperationFacts FactsFor(const std::string& operation, const image::Workbench& workbench,
                                     const std::string& source, std::optional<std::string> sourceSha256) {
-    production::OperationFacts facts{operation, workbench.SelectedChipName(), std::nullopt, std::nullopt};
+    production::OperationFacts facts{operation, workbench.SelectedChipName(), std::nullopt, std::nullopt,
+                                     std::nullopt};
     if (source.empty()) return facts;
     facts.source = source;
     facts.sourceSha256 = std::move(sourceSha256);
@@ -331,28 +302,91 @@ void ReportRecordFailures(CliContext& context, const production::RecordKeeper& r
     for (const auto& failure : records.Failures()) context.Fail(kExitFailed, failure);
 }
 
-void Download(CliContext& context, const BackendOptions& backendOptions, const DownloadOptions& options) {
+// A download's settings from its job: the job's image and patterns in the
+// Workbench, its checks and serial blocks in the options, its quantity held
+// in the store. False after a failure; nothing was sent then.
+bool TakeJobSettings(CliContext& context, const StationJob& job, OpenedStore& opened,
+                     WorkbenchSession& session, DownloadOptions& options) {
+    const production::job::JobDocument& document = job.verified.job.document;
+    if (Status applied = production::job::ApplyJob(session.workbench(), document, job.source); !applied) {
+        context.Fail(kExitFailed, applied.error().message + "; nothing was sent");
+        return false;
+    }
+    if (!RegisterStationJob(context, *opened.store, job)) return false;
+    options.verify = document.verifyDownload;
+    options.serialBlock = document.serialBlock;
+    if (document.serialBlock > 0) options.store.series = document.serialSeries;
+    opened.recorder.emplace(*opened.store, options.store.series,
+                            options.store.station.empty() ? production::HostName() : options.store.station);
+    opened.recorder->ForJob(job.verified.job.sha256);
+    return true;
+}
+
+// The station's rules, checked before anything is opened or created.
+bool KeepsStationRules(CliContext& context, const CLI::App& command, const DownloadOptions& options) {
+    const auto station = ReadStationConfig(context);
+    if (!station) return false;
+    if (!options.job.job.empty()) return RefuseSettingsBesideJob(context, command, kOptionsBesideJob);
+    if (!station->requireJob) return true;
+    context.Fail(kExitUsage, "this station runs jobs only (require-job=true in " +
+                                 production::StationConfigPath() +
+                                 "): give --job FILE|NAME; nothing was sent");
+    return false;
+}
+
+// The job the download runs, verified; nothing when it runs without one.
+std::optional<std::optional<StationJob>> StationJobFor(CliContext& context, const DownloadOptions& options,
+                                                       production::store::ProductionStore* store) {
+    if (options.job.job.empty()) return std::optional<StationJob>();
+    auto job = TakeStationJob(context, options.job, store);
+    if (!job) return std::nullopt;
+    return std::optional<StationJob>(std::move(*job));
+}
+
+void Download(CliContext& context, const BackendOptions& backendOptions, const CLI::App& command,
+              DownloadOptions options) {
+    if (!KeepsStationRules(context, command, options)) return;
     auto log = OpenLog(context, options.log);
     if (!log) return;
-    auto store = OpenStoreFor(context, options.store, options.serialBlock > 0);
+    const bool withJob = !options.job.job.empty();
+    // A job's quantity is counted in the store, so a job always has one.
+    auto store = OpenStoreFor(context, options.store, options.serialBlock > 0 || withJob);
     if (!store) return;
-    production::ProductionRecorder* recorder = (*store)->Recorder();
-    const bool recorded = log->has_value() || recorder != nullptr;
+    auto job = StationJobFor(context, options, (*store)->store ? &*(*store)->store : nullptr);
+    if (!job) return;
     std::optional<std::string> sourceSha256;
-    auto session = PrepareSession(context, options.session, true, recorded ? &sourceSha256 : nullptr);
+    std::unique_ptr<WorkbenchSession> session;
+    if (*job) {
+        session = std::make_unique<WorkbenchSession>(context);
+        if (!TakeJobSettings(context, **job, **store, *session, options)) return;
+        options.session.source = (*job)->source;
+        sourceSha256 = (*job)->verified.job.sha256;
+    } else {
+        const bool recorded = log->has_value() || (*store)->Recorder() != nullptr;
+        session = PrepareSession(context, options.session, true, recorded ? &sourceSha256 : nullptr);
+    }
     if (!session) return;
+    production::ProductionRecorder* recorder = (*store)->Recorder();
     image::Workbench& workbench = session->workbench();
     auto gang = OpenGang(context, backendOptions, true, false);
     if (!gang) return;
-    production::RecordKeeper records(
-        *log, recorder, FactsFor("download", workbench, options.session.source, std::move(sourceSha256)));
+    production::OperationFacts facts =
+        FactsFor("download", workbench, options.session.source, std::move(sourceSha256));
+    if (*job) {
+        const production::job::JobDocument& d = (*job)->verified.job.document;
+        facts.job = production::JobReference{d.name, (*job)->verified.job.sha256, d.workOrder};
+    }
+    production::RecordKeeper records(*log, recorder, std::move(facts));
 
     ConsoleAsker asker(context.out, context.err, ConsoleAnswers{options.session.yes, options.session.save});
     if (gang->console)
         asker.PrintThrough([console = gang->console.get()](const std::string& text, bool isError) {
             console->Print(text, isError);
         });
-    const production::GangDownloadOptions gangOptions{options.verify, recorder, options.serialBlock};
+    production::GangDownloadOptions gangOptions{options.verify, recorder, options.serialBlock, {}};
+    if (*job)
+        gangOptions.quotaReached = production::store::QuotaReachedMessage(
+            static_cast<int64_t>((*job)->verified.job.document.quantity));
     const auto all = gang->Members();
     const production::GangRunResult run =
         production::RunGangDownload(workbench, all, asker, gangOptions, records);
@@ -433,6 +467,35 @@ void AddRecordingOptions(CLI::App& command, StoreOptions& options) {
         ->check(StationNameCheck());
 }
 
+}  // namespace
+
+// The main dialog as it stands after loading the source and taking the settings.
+// With sha256Out, the source's digest is taken from the bytes the load used.
+std::unique_ptr<WorkbenchSession> PrepareSession(CliContext& context, const SessionOptions& options,
+                                                 bool sourceRequired, std::optional<std::string>* sha256Out) {
+    auto session = std::make_unique<WorkbenchSession>(context);
+    if (!options.chip.empty() && !session->ChangeChip(options.chip)) return nullptr;
+    if (!options.source.empty()) {
+        image::SelectFileReport report;
+        if (!session->SelectSource(options.source, &report, sha256Out)) return nullptr;
+        for (const std::string& warning : report.warnings) context.err << "tovrin-cli: " << warning << "\n";
+        if (options.strict && !report.warnings.empty()) {
+            context.Fail(kExitFailed, "--strict: " + options.source + " loads with " +
+                                          std::to_string(report.warnings.size()) +
+                                          " warning(s); nothing was sent");
+            return nullptr;
+        }
+    } else if (sourceRequired) {
+        context.Fail(kExitUsage, "--source is required");
+        return nullptr;
+    }
+    if (Status applied = ApplyHeaderSettings(session->workbench(), options.settings); !applied) {
+        context.Fail(kExitUsage, applied.error().message);
+        return nullptr;
+    }
+    return session;
+}
+
 void AddSessionOptions(CLI::App& command, SessionOptions& options, bool sourceRequired) {
     command.add_option("--chip", options.chip, "Change to this chip first, as the chip list would");
     auto* source = command.add_option("--source", options.source, "Intel HEX or QVB project file");
@@ -441,8 +504,6 @@ void AddSessionOptions(CLI::App& command, SessionOptions& options, bool sourceRe
                      "Refuse a HEX source that loads with a warning, before anything is sent");
     AddHeaderSettingOptions(command, options.settings);
 }
-
-}  // namespace
 
 void AddBurnerLinkCommands(CLI::App& app, CliContext& context) {
     auto backend = std::make_shared<BackendOptions>();
@@ -468,7 +529,9 @@ void AddBurnerLinkCommands(CLI::App& app, CliContext& context) {
     auto download = std::make_shared<DownloadOptions>();
     CLI::App* downloadCommand = app.add_subcommand(
         "download", "Load a source, build the header and download it with the test patterns");
-    AddSessionOptions(*downloadCommand, download->session, true);
+    // --source is asked for when no job gives the image.
+    AddSessionOptions(*downloadCommand, download->session, false);
+    AddJobChoiceOptions(*downloadCommand, download->job);
     downloadCommand->add_flag("--yes", download->session.yes,
                               "Answer Yes to the open/short and FT+PROGRAM questions");
     downloadCommand->add_flag("--save", download->session.save,
@@ -484,8 +547,9 @@ void AddBurnerLinkCommands(CLI::App& app, CliContext& context) {
         ->check(CLI::Range(uint32_t{1}, uint32_t{0xFFFFFFFF}));
     downloadCommand->add_option("--serial-series", download->store.series,
                                 "The series the blocks come from, one per product (default: default)");
-    context.OnCommand(downloadCommand,
-                      [&context, backend, download] { Download(context, *backend, *download); });
+    context.OnCommand(downloadCommand, [&context, backend, download, downloadCommand] {
+        Download(context, *backend, *downloadCommand, *download);
+    });
 
     auto checksum = std::make_shared<ChecksumOptions>();
     CLI::App* checksumCommand = app.add_subcommand(

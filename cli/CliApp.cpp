@@ -11,6 +11,7 @@
 #include "cli/CatalogueCommands.h"
 #include "cli/CliContext.h"
 #include "cli/ImageCommands.h"
+#include "cli/JobCommands.h"
 #include "cli/OptionCommands.h"
 #include "cli/ProgramPathsCommands.h"
 #include "cli/ServeCommand.h"
@@ -73,6 +74,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AddOptionCommands(app, context);
     AddProgramPathsCommands(app, context);
     AddStoreCommands(app, context);
+    AddJobCommands(app, context);
     AddServeCommand(app, context);
 
     try {

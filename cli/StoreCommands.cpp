@@ -149,6 +149,9 @@ void TraceCode(CliContext& context, const std::optional<std::string>& storeOptio
                 << "image    qvb " << (r.qvbChecksum ? Hex(*r.qvbChecksum, 4) : "-") << "  rom "
                 << (r.romChecksum ? Hex(*r.romChecksum, 4) : "-") << "\n"
                 << "outcome  " << (r.ok ? "ok" : "failed") << ": " << Escaped(r.message) << "\n";
+    if (r.job)
+        context.out << "job      " << Escaped(r.job->name) << "  work order " << Escaped(r.job->workOrder)
+                    << "  sha256 " << r.job->sha256 << "\n";
 }
 
 void ShowHistory(CliContext& context, const std::optional<std::string>& storeOption,
@@ -188,10 +191,12 @@ void ShowHistory(CliContext& context, const std::optional<std::string>& storeOpt
 }
 
 store::OperationFilter HistoryFilter(const std::optional<std::string>& since,
-                                     const std::optional<std::string>& station, std::size_t limit) {
+                                     const std::optional<std::string>& station,
+                                     const std::optional<std::string>& job, std::size_t limit) {
     store::OperationFilter filter;
     filter.since = since;
     filter.station = station;
+    filter.job = job;
     filter.limit = limit;
     return filter;
 }
@@ -203,6 +208,12 @@ void ExportStore(CliContext& context, const std::optional<std::string>& storeOpt
         context.out << store::JsonText(store::OperationJson(op)) << "\n";
     });
     if (!exported) context.Fail(kExitFailed, exported.error().message);
+}
+
+void MigrateStore(CliContext& context, const std::optional<std::string>& storeOption) {
+    auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadWrite);
+    if (!opened) return;
+    context.out << opened->Display() << " is at schema version " << store::kSchemaVersion << "\n";
 }
 
 }  // namespace
@@ -258,6 +269,25 @@ std::optional<store::ProductionStore> OpenChosenStore(CliContext& context,
     return std::move(*opened);
 }
 
+// store export and store migrate.
+static void AddStoreWholeCommands(CLI::App& app, CliContext& context,
+                                  std::optional<std::string>& storeOption) {
+    CLI::App* storeCommand = app.add_subcommand("store", "The production store as a whole");
+    storeCommand->require_subcommand(1);
+    CLI::App* exportCommand =
+        storeCommand->add_subcommand("export", "Every record as JSON Lines, oldest first");
+    AddStoreOption(*exportCommand, storeOption);
+    // Readers refuse a store of an older schema; this brings it forward
+    // without drawing or recording anything.
+    CLI::App* migrateCommand = storeCommand->add_subcommand(
+        "migrate", "Bring the store to this version's schema, keeping everything");
+    AddStoreOption(*migrateCommand, storeOption);
+    context.OnCommand(storeCommand, [&context, &storeOption, migrateCommand] {
+        if (migrateCommand->parsed()) return MigrateStore(context, storeOption);
+        ExportStore(context, storeOption);
+    });
+}
+
 void AddStoreCommands(CLI::App& app, CliContext& context) {
     struct Options {
         std::optional<std::string> store;
@@ -271,6 +301,7 @@ void AddStoreCommands(CLI::App& app, CliContext& context) {
         std::string code;
         std::optional<std::string> since;
         std::optional<std::string> stationFilter;
+        std::optional<std::string> jobFilter;
         std::size_t limit = 50;
     };
     auto options = std::make_shared<Options>();
@@ -306,16 +337,11 @@ void AddStoreCommands(CLI::App& app, CliContext& context) {
         "From this time on: 2026-12-13T08:00:00Z, 2026-12-13T16:00:00+08:00 or a date 2026-12-13");
     // A filter, not a name to store: stations recorded before the rule keep theirs.
     history->add_option("--station", options->stationFilter, "Only this station");
+    history->add_option("--job", options->jobFilter, "Only the operations of this job (its name)");
     history->add_option("--limit", options->limit, "At most this many operations (default 50)")
         ->check(CLI::Range(std::size_t{1}, std::size_t{100000}));
     history->add_flag("--json", options->json, "Print JSON");
     AddStoreOption(*history, options->store);
-
-    CLI::App* storeCommand = app.add_subcommand("store", "The production store as a whole");
-    storeCommand->require_subcommand(1);
-    CLI::App* exportCommand =
-        storeCommand->add_subcommand("export", "Every record as JSON Lines, oldest first");
-    AddStoreOption(*exportCommand, options->store);
 
     context.OnCommand(serials, [&context, options, close, check, import] {
         if (close->parsed())
@@ -332,9 +358,10 @@ void AddStoreCommands(CLI::App& app, CliContext& context) {
     });
     context.OnCommand(history, [&context, options] {
         ShowHistory(context, options->store,
-                    HistoryFilter(options->since, options->stationFilter, options->limit), options->json);
+                    HistoryFilter(options->since, options->stationFilter, options->jobFilter, options->limit),
+                    options->json);
     });
-    context.OnCommand(storeCommand, [&context, options] { ExportStore(context, options->store); });
+    AddStoreWholeCommands(app, context, options->store);
 }
 
 }  // namespace tovrin::cli

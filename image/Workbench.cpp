@@ -364,6 +364,20 @@ void Workbench::LoadTestPatterns() {
     if (!found) testPattern2_.clear();
 }
 
+Status Workbench::UseTestPatterns(std::span<const uint8_t> pattern, std::span<const uint8_t> pattern2) {
+    if (Status may = MayChangeImage(); !may) return may;
+    if (!pattern.empty() && pattern.size() != kTestPatternBytes)
+        return Error{"a test pattern holds " + std::to_string(kTestPatternBytes) + " bytes, not " +
+                     std::to_string(pattern.size())};
+    if (!pattern2.empty() && pattern2.size() != kTestPattern2Bytes)
+        return Error{"a second test pattern holds " + std::to_string(kTestPattern2Bytes) + " bytes, not " +
+                     std::to_string(pattern2.size())};
+    testPattern_.assign(pattern.begin(), pattern.end());
+    testPattern2_.assign(pattern2.begin(), pattern2.end());
+    patternAllowsTest_ = !testPattern_.empty() && (testPattern_[kPatternTestByte] & kPatternTestBits) != 0;
+    return Status::Ok();
+}
+
 SelectFileReport Workbench::SelectSourceFile(const std::filesystem::path& path) {
     sourcePath_ = path.string();
     return ReportSelection(LoadSourceFile());
@@ -458,7 +472,26 @@ ControlStateList Workbench::ControlStates() const {
     }
     for (int id : {control::kInitialValue, control::kStep})
         add(id, rollingCode && idle, !rollingCode || !idle);
+    if (operatorMode_) ApplyOperatorMode(states);
     return states;
+}
+
+void Workbench::ApplyOperatorMode(ControlStateList& states) {
+    // The option dialogs stay to be read: their buttons keep their state,
+    // and what they hand back is refused (TakeOptionBytes).
+    for (ControlState& state : states) {
+        const int id = state.id;
+        const bool keeps = id == control::kDownloadButton || id == control::kChipChecksumButton ||
+                           id == control::kConfigurationButton || id == control::kDataBufferButton ||
+                           id == control::kPinTestButton || id == control::kFirmwareVersionList ||
+                           id == control::kInitialValueLabel || id == control::kStepLabel;
+        if (keeps) continue;
+        state.enabled = false;
+        const bool edit = id == control::kInitialValue || id == control::kStep ||
+                          std::find(control::kAddressEdits.begin(), control::kAddressEdits.end(), id) !=
+                              control::kAddressEdits.end();
+        if (edit) state.readOnly = true;
+    }
 }
 
 ControlState Workbench::StateOf(int controlId) const {
@@ -475,6 +508,7 @@ Status Workbench::MayDownload() const {
 
 Status Workbench::MayChangeImage() const {
     if (downloadActive_) return Error{text::UserText(kImageFixedDuringDownload)};
+    if (operatorMode_) return Error{text::UserText(kJobFixesSettings)};
     return Status::Ok();
 }
 
@@ -576,8 +610,9 @@ Status Workbench::TakeOptionBytes(std::span<const uint8_t> bytes) {
 }
 
 SaveDecision Workbench::DecideSave(const YesNoQuestion& ask) {
-    // Without a loaded source there is no file to write the image to.
-    if (!sourceLoaded_) return SaveDecision::Continue;
+    // Without a loaded source there is no file to write the image to; a
+    // job's image is the job's, never written back.
+    if (!sourceLoaded_ || operatorMode_) return SaveDecision::Continue;
     const uint16_t current = ReadLe16(workingHeader_, header::kQvbChecksum);
     if (!sourceIsHex_ && savedImageChecksum_ == current) return SaveDecision::Continue;
     if (!ask || !ask(Question::OverwriteSource, text::UserText(kOverwriteSourceQuestion)))

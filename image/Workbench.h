@@ -31,6 +31,8 @@ inline constexpr std::size_t kTestPatternBytes = 592;
 inline constexpr std::size_t kTestPattern2Bytes = 1280;
 
 inline constexpr std::string_view kInitialSourcePathText = "Please select qvb file / hex file ";
+inline constexpr std::string_view kJobFixesSettings =
+    TOVRIN_TEXT("Tovrin", "生产任务已固定所有设置，选项窗口仅供查看");
 inline constexpr std::string_view kOverwriteSourceQuestion =
     TOVRIN_TEXT("Tovrin", "文件改变，是否覆盖源文件? ");
 
@@ -130,6 +132,9 @@ public:
     // The same on the file's content already read, so a caller that must
     // know the loaded bytes (to take their digest) reads the file once.
     SelectFileReport SelectSourceFile(const std::filesystem::path& path, std::span<const uint8_t> fileBytes);
+    // Replaces the test patterns the load read from Pats/ with ones carried
+    // elsewhere (a job brings its own): each empty or of its full size.
+    Status UseTestPatterns(std::span<const uint8_t> pattern, std::span<const uint8_t> pattern2);
     // Applies the rolling-code states to the member values: clears the
     // address fields beyond the selected count. The operations below run it.
     void RefreshRollingCodeControls();
@@ -141,6 +146,14 @@ public:
     // questions to its outcome, or to the probe that finds the burner gone.
     void SetDownloadActive(bool active) { downloadActive_ = active; }
     bool BurnerPresent() const { return burnerPresent_; }
+
+    // --- operator mode ------------------------------------------------------
+    // A station running a job: every control that would change a setting is
+    // disabled (the option dialogs only show theirs), and nothing is saved.
+    // Download and the chip checksum stay as they are. MayChangeImage
+    // refuses from then on: no file, chip or option bytes are taken.
+    void SetOperatorMode(bool on) { operatorMode_ = on; }
+    bool OperatorMode() const { return operatorMode_; }
     bool DownloadActive() const { return downloadActive_; }
 
     // --- control states ---------------------------------------------------
@@ -235,6 +248,7 @@ private:
     bool LoadProjectFile(std::span<const uint8_t> fileBytes);
     bool CompleteLoad();
     void LoadTestPatterns();
+    static void ApplyOperatorMode(ControlStateList& states);
     HexField* HexFieldFor(int controlId);
     // Only the chip named exactly "Q3L88", with the rolling code on, offers
     // three or four addresses; one or two need the rolling code only.
@@ -277,6 +291,7 @@ private:
     bool chipListEnabled_ = true;
     bool burnerPresent_ = false;
     bool downloadActive_ = false;
+    bool operatorMode_ = false;
 };
 
 // Records the chip for the next start (LastSelChip.TXT beside the program),

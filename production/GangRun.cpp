@@ -1,5 +1,6 @@
 #include "production/GangRun.h"
 
+#include <algorithm>
 #include <map>
 
 #include "image/ImageForBurner.h"
@@ -106,7 +107,7 @@ GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember*
     const image::ImageFacts builtFacts = image::FactsOfImage(workbench);
     for (const GangMember* member : members)
         if (!member->Outcome().present) records.Keep(*member, builtFacts, std::nullopt);
-    const std::vector<GangMember*> present = PresentMembers(members);
+    std::vector<GangMember*> present = PresentMembers(members);
     if (present.empty()) return {};
 
     const image::PreparedDownload prepared = image::AskDownloadQuestions(workbench, asker);
@@ -124,6 +125,7 @@ GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember*
     std::vector<std::optional<SerialBlock>> blocks(present.size());
     std::vector<burner::DownloadJob> jobs(present.size(), *prepared.job);
     std::vector<image::ImageFacts> facts(present.size(), image::FactsOfImage(workbench));
+    std::size_t allowed = present.size();
     if (options.serials && options.serialBlock > 0) {
         const image::ImageFacts shared = facts.front();
         if (!shared.rollingCode) return Stopped(GangStop::RollingCodeOff, std::string(kRollingCodeOffReason));
@@ -133,7 +135,8 @@ GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember*
         auto drawn =
             options.serials->DrawBlocks(requests, options.serialBlock, shared.step, shared.initialValue);
         if (!drawn) return Stopped(GangStop::StoreFailed, drawn.error().message + "; nothing was sent");
-        for (std::size_t i = 0; i < present.size(); ++i) {
+        allowed = std::min(allowed, drawn->size());
+        for (std::size_t i = 0; i < allowed; ++i) {
             blocks[i] = (*drawn)[i];
             // Only the image differs; the patterns stay shared.
             image::BurnerImage made = image::ImageForBurner(workbench, blocks[i]->start);
@@ -141,7 +144,17 @@ GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember*
                 burner::SharedBytes(std::make_shared<const std::vector<uint8_t>>(std::move(made.bytes)));
             facts[i] = std::move(made.facts);
         }
+    } else if (options.serials) {
+        auto held = options.serials->HoldChips(present.size());
+        if (!held) return Stopped(GangStop::StoreFailed, held.error().message + "; nothing was sent");
+        allowed = std::min(allowed, *held);
     }
+    // Burners past what a job's quantity leaves are sent nothing.
+    for (std::size_t i = allowed; i < present.size(); ++i) {
+        present[i]->Refuse(options.quotaReached + "; nothing was sent to it");
+        records.Keep(*present[i], facts[i], std::nullopt);
+    }
+    present.resize(allowed);
 
     std::map<const GangMember*, std::size_t> position;
     for (std::size_t i = 0; i < present.size(); ++i) position[present[i]] = i;

@@ -51,6 +51,9 @@ struct GangDownloadOptions {
     // serialBlock rolling codes, its image starting at the block's first.
     ProductionRecorder* serials = nullptr;
     uint32_t serialBlock = 0;
+    // Why a burner past what a job's quantity leaves gets nothing; the
+    // recorder decides how many go ahead (ProductionRecorder::HoldChips).
+    std::string quotaReached{};
 };
 
 // Why a gang run stopped before anything was sent to any burner.

@@ -56,6 +56,7 @@ OperationRecord MakeOperationRecord(const OperationFacts& facts, const GangMembe
     record.chip = text::FileNameToUtf8(facts.chip);
     record.source = facts.source;
     record.sourceSha256 = facts.sourceSha256;
+    record.job = facts.job;
     record.imageBytes = image.byteCount;
     if (image.byteCount >= catalogue::kImageHeaderByteCount) {
         record.qvbChecksum = image.qvbChecksum;

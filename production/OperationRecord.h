@@ -18,6 +18,14 @@ namespace tovrin::production {
 
 class GangMember;
 
+// The job an operation ran under: its name, its identity (the digest of
+// its bytes) and the work order it is for.
+struct JobReference {
+    std::string name;
+    std::string sha256;
+    std::string workOrder;
+};
+
 // The rolling code an image carries, as its header holds it.
 struct RollingCodeRecord {
     uint32_t start = 0;
@@ -65,6 +73,7 @@ struct OperationRecord {
     // a checksum read-back given the image's source.
     std::optional<bool> verified;
     std::optional<SerialBlock> serialBlock;  // its start, count and step
+    std::optional<JobReference> job;         // absent when run without a job
 };
 
 // The time as the log writes it: 2026-12-11T16:37:05Z.
@@ -79,6 +88,7 @@ struct OperationFacts {
     std::string chip;       // as the catalogue names it (8-bit text)
     std::optional<std::string> source;
     std::optional<std::string> sourceSha256;
+    std::optional<JobReference> job{};
     // The same for every member, so asked once rather than on each member's
     // thread as its download ends.
     std::string host = HostName();

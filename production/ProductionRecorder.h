@@ -26,6 +26,11 @@ public:
     // Flush, to write a whole gang's at once.
     virtual Status Record(const OperationRecord& record, const std::optional<SerialBlock>& block) = 0;
     virtual Status Flush() { return Status::Ok(); }
+    // For a gang that draws no blocks: how many of `wanted` burners a job's
+    // quantity still lets go ahead, held at once; every one without a job.
+    // A job's DrawBlocks holds them with its blocks instead, and may hand
+    // out fewer blocks than asked for.
+    virtual Result<std::size_t> HoldChips(std::size_t wanted) { return wanted; }
     // The store as messages may name it.
     virtual std::string Name() const = 0;
 };

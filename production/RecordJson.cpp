@@ -56,6 +56,11 @@ void AddAuditFields(ordered_json& json, const OperationRecord& r) {
     json["ms"] = r.ms;
     if (r.verified) json["verified"] = *r.verified;
     if (r.serialBlock) json["serialBlock"] = SerialBlockJson(*r.serialBlock);
+    if (r.job) json["job"] = JobJson(*r.job);
+}
+
+ordered_json JobJson(const JobReference& job) {
+    return {{"name", job.name}, {"sha256", job.sha256}, {"workOrder", job.workOrder}};
 }
 
 ordered_json SerialBlockJson(const SerialBlock& block) {

@@ -15,6 +15,8 @@ namespace tovrin::production {
 void AddAuditFields(nlohmann::ordered_json& json, const OperationRecord& record);
 // A record's serial block as the log writes it: start, count and step.
 nlohmann::ordered_json SerialBlockJson(const SerialBlock& block);
+// {"name", "sha256", "workOrder"}
+nlohmann::ordered_json JobJson(const JobReference& job);
 
 // Texts from outside (a firmware string, a path) need not be UTF-8: bad
 // bytes become U+FFFD, which keeps the JSON valid instead of losing it.

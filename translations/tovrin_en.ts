@@ -196,6 +196,26 @@ Cannot download: </translation>
         <translation>no chip is selected: the Device folder holds no readable chip definition</translation>
     </message>
     <message>
+        <source>生产任务: </source>
+        <translation>Job: </translation>
+    </message>
+    <message>
+        <source>  工单: </source>
+        <translation>  work order: </translation>
+    </message>
+    <message>
+        <source>  数量: </source>
+        <translation>  quantity: </translation>
+    </message>
+    <message>
+        <source>不能运行生产任务: </source>
+        <translation>Cannot run the job: </translation>
+    </message>
+    <message>
+        <source>生产任务已固定所有设置，选项窗口仅供查看</source>
+        <translation>The job fixes every setting; the option dialogs only show them</translation>
+    </message>
+    <message>
         <source>正在下载，下载结束前不能更改设置</source>
         <translation>A download is under way: the settings cannot change until it ends</translation>
     </message>

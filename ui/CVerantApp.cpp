@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 #include <iostream>
 
 #include "burnersim/SimulatorBackend.h"
@@ -18,6 +19,8 @@
 #include "platform/system/InstanceLock.h"
 #include "platform/system/ProgramPaths.h"
 #include "platform/translation/Catalogue.h"
+#include "production/StationConfig.h"
+#include "production/job/JobVerification.h"
 #include "ui/CDlgBuf.h"
 #include "ui/CDlgOpt.h"
 #include "ui/CVerantDlg.h"
@@ -83,12 +86,45 @@ Status SaveDialogPng(CVerantDlg& window, const DialogShot& shot, const std::file
     return saved;
 }
 
-int RunUnattended(CVerantDlg& window, const StartOptions& options) {
+// The station's rules and the job it runs, checked before the window opens;
+// nullopt when the window may open, else the exit status after saying why.
+std::optional<int> RefusedJob(const StartOptions& options, std::optional<production::job::VerifiedJob>& job) {
+    auto station = production::LoadStationConfig(production::StationConfigPath());
+    if (!station) {
+        std::cerr << "tovrin: station configuration: " << station.error().message << "\n";
+        return kExitFailed;
+    }
+    if (options.job.empty()) {
+        if (!station->requireJob) return std::nullopt;
+        std::cerr << "tovrin: this station runs jobs only (require-job=true in "
+                  << production::StationConfigPath() << "): give --job FILE\n";
+        return kExitUsage;
+    }
+    auto signers = production::job::LoadStationSigners(options.allowedSigners);
+    if (!signers) {
+        std::cerr << "tovrin: allowed signers: " << signers.error().message << "\n";
+        return kExitFailed;
+    }
+    for (const std::string& skipped : signers->skipped)
+        std::cerr << "tovrin: warning: allowed_signers " << skipped << " (skipped, not trusted)\n";
+    auto verified =
+        production::job::VerifyJobFile(options.job, *signers, static_cast<int64_t>(std::time(nullptr)));
+    if (!verified) {
+        std::cerr << "tovrin: " << verified.error().message << "\n";
+        return kExitFailed;
+    }
+    job = std::move(*verified);
+    return std::nullopt;
+}
+
+int RunUnattended(CVerantDlg& window, const StartOptions& options,
+                  const std::optional<production::job::VerifiedJob>& job) {
     window.Initialize();
     window.show();
     window.EnsureCatalogueLoaded();
     // The start's probe, so that the picture shows the burner as it is.
     window.WaitForExchanges();
+    if (job && !window.RunJob(job->job.document, options.job)) return kExitFailed;
     if (options.source) window.OpenSource(*options.source);
     if (options.download) {
         if (!window.Workbench().BurnerPresent()) {
@@ -146,6 +182,11 @@ struct CommandLine {
                        "any other en)")
             ->check(CLI::IsMember({"zh", "en"}));
         cli.add_option("SOURCE", source, "a .hex or .qvb file to open after start");
+        cli.add_option("--job", options.job,
+                       "run this signed job file (.tovjob) in operator mode: every setting is the job's");
+        cli.add_option("--allowed-signers", options.allowedSigners,
+                       "the signers a job is accepted from (default: /etc/tovrin/allowed_signers, then the "
+                       "user's config folder)");
     }
 
     // The exit status when parsing ends the run (help, version, a usage error).
@@ -219,6 +260,8 @@ int CVerantApp::Run(const StartOptions& options) {
         return burner.target ? kExitFailed : kExitUsage;
     }
 
+    std::optional<production::job::VerifiedJob> job;
+    if (const std::optional<int> refused = RefusedJob(options, job)) return *refused;
     const ProgramPaths paths = ProgramPaths::Resolve(options.programDirectory);
     UnattendedPrompts unattended;
     dialog::PromptService& used = unattendedRun ? static_cast<dialog::PromptService&>(unattended) : prompts;
@@ -226,7 +269,12 @@ int CVerantApp::Run(const StartOptions& options) {
 
     CVerantDlg window({paths, used, burner.connection->Transport()});
     prompts.SetParentWindow(&window);
-    if (unattendedRun) return RunUnattended(window, options);
+    if (unattendedRun) return RunUnattended(window, options, job);
+    if (job)
+        QTimer::singleShot(0, &window, [&window, &job, &options] {
+            // A job that does not load here leaves nothing to run.
+            if (!window.RunJob(job->job.document, options.job)) window.done(kExitFailed);
+        });
 
     if (options.source) {
         const std::filesystem::path source = *options.source;

@@ -29,6 +29,8 @@ struct StartOptions {
     bool download = false;                   // with --screenshot: download after SOURCE first
     std::string dialog;                      // with --screenshot: render this secondary dialog instead
     std::optional<std::filesystem::path> source;
+    std::string job;                            // a job file: operator mode
+    std::optional<std::string> allowedSigners;  // empty: the station's default places
 };
 
 // The application object: one running copy, then the main window until it

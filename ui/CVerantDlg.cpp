@@ -26,6 +26,7 @@
 #include "platform/dialog/TextConversion.h"
 #include "platform/text/GbkText.h"
 #include "platform/text/UserText.h"
+#include "production/job/JobSettings.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CDlgBuf.h"
 #include "ui/CDlgOpt.h"
@@ -87,6 +88,7 @@ QObject* LoadNotifier() {
 
 // Lead of the report when a download is refused before anything is sent.
 constexpr std::string_view kDownloadRefusedLead = TOVRIN_TEXT("Tovrin", "\r\n不能下载: ");
+constexpr std::string_view kJobRefusedLead = TOVRIN_TEXT("Tovrin", "不能运行生产任务: ");
 
 }  // namespace
 
@@ -415,6 +417,25 @@ void CVerantDlg::OpenSource(const std::filesystem::path& path) {
     // A project file may have changed the chip, even one that was refused.
     StateToControls();
     if (report.messageBoxText) prompts_.Notify(*report.messageBoxText);
+}
+
+bool CVerantDlg::RunJob(const production::job::JobDocument& job, const std::string& source) {
+    EnsureCatalogueLoaded();
+    if (!MayTakeFiles()) return false;
+    ControlsToState();
+    if (Status applied = production::job::ApplyJob(*workbench_, job, source); !applied) {
+        const std::string refusal = text::UserText(kJobRefusedLead) + applied.error().message;
+        ReportStatus(refusal);
+        prompts_.Notify(refusal);
+        StateToControls();
+        return false;
+    }
+    workbench_->SetOperatorMode(true);
+    StateToControls();
+    const std::string caption = production::job::JobCaption(job);
+    setWindowTitle(windowTitle() + QStringLiteral("  ") + dialog::FromUtf8(caption));
+    ReportStatus(caption);
+    return true;
 }
 
 void CVerantDlg::OnChipChange(int position) {

@@ -20,6 +20,7 @@
 #include "platform/dialog/Dialog.h"
 #include "platform/dialog/PromptService.h"
 #include "platform/easypod/HidTransport.h"
+#include "production/job/JobDocument.h"
 #include "ui/MainDialogTemplate.h"
 #include "ui/OptionBytesChannel.h"
 
@@ -64,6 +65,10 @@ public:
     // The select-file command once a file is chosen (also the command line's
     // SOURCE and a file dropped on the window).
     void OpenSource(const std::filesystem::path& path);
+    // Operator mode: the job's settings, verified by the caller, and every
+    // settings control disabled for good; the caption and the report name
+    // the job. False, after saying why, when the job does not load here.
+    bool RunJob(const production::job::JobDocument& job, const std::string& source);
     // The window's timers: timer 1 starts a presence probe, unless an
     // exchange runs; other ids do nothing.
     void OnTimer(int timerId);

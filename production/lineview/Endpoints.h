@@ -16,6 +16,7 @@ httplib::Server::Handler OperationsEndpoint(StorePool& pool);
 httplib::Server::Handler SeriesEndpoint(StorePool& pool);
 httplib::Server::Handler TraceEndpoint(StorePool& pool);
 httplib::Server::Handler YieldEndpoint(StorePool& pool);
+httplib::Server::Handler JobsEndpoint(StorePool& pool);
 // Server-sent events of operations as they are recorded, until the client
 // leaves or stopping is set. At most kMaxEventStreams are open at once.
 inline constexpr int kMaxEventStreams = 16;

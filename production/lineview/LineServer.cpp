@@ -104,6 +104,7 @@ void LineServer::Route() {
     s.Get(api + "/series", Guarded(SeriesEndpoint(*pool_)));
     s.Get(api + R"(/trace/([^/]*))", Guarded(TraceEndpoint(*pool_)));
     s.Get(api + "/yield", Guarded(YieldEndpoint(*pool_)));
+    s.Get(api + "/jobs", Guarded(JobsEndpoint(*pool_)));
     s.Get(api + "/events", Guarded(EventsEndpoint(*pool_, stopping_)));
 
     for (const PageFile& file : PageFiles()) {

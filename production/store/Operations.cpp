@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "platform/text/HexText.h"
+#include "production/store/Jobs.h"
 #include "production/store/SeriesBlocks.h"
 #include "production/store/StationName.h"
 
@@ -76,6 +77,11 @@ SqlParams InsertValues(const OperationRecord& r) {
         v[C["serial_count"]] = int64_t{block->count};
         v[C["serial_step"]] = int64_t{block->step};
     }
+    if (const auto& job = r.job) {
+        v[C["job_name"]] = Utf8Value(job->name);
+        v[C["job_sha256"]] = job->sha256;
+        v[C["work_order"]] = Utf8Value(job->workOrder);
+    }
     return SqlParams(v.begin() + 1, v.end());
 }
 
@@ -122,6 +128,8 @@ Result<OperationRecord> OperationFrom(const SqlRow& row) {
         block.count = Optional<uint32_t>(row, C["serial_count"]).value_or(0);
         block.step = Optional<uint32_t>(row, C["serial_step"]).value_or(0);
     }
+    if (auto name = AsText(row.at(C["job_name"])))
+        r.job = JobReference{*name, Text(row, C["job_sha256"]), Text(row, C["work_order"])};
     return r;
 }
 
@@ -147,8 +155,9 @@ Result<int64_t> InsertOperation(SqlDatabase& db, const OperationRecord& record) 
     return Integer(rows->front(), 0);
 }
 
-Status RecordOutcomes(SqlDatabase& db, std::span<const OperationRecord> records) {
-    if (records.empty()) return Status::Ok();
+Status RecordOutcomes(SqlDatabase& db, std::span<const OperationRecord> records,
+                      const std::optional<QuotaSettlement>& quota) {
+    if (records.empty() && (!quota || quota->held == 0)) return Status::Ok();
     if (Status begun = db.BeginWrite(); !begun) return begun;
     WriteScope scope(db);
     for (const OperationRecord& record : records) {
@@ -161,6 +170,10 @@ Status RecordOutcomes(SqlDatabase& db, std::span<const OperationRecord> records)
         }
         if (auto recorded = InsertOperation(db, record); !recorded) return recorded.error();
     }
+    // The chips a gang held are settled with its records: either both are
+    // stored or neither.
+    if (quota)
+        if (Status settled = SettleQuota(db, *quota); !settled) return settled;
     return scope.Commit();
 }
 
@@ -169,6 +182,7 @@ Result<std::vector<OperationRecord>> Operations(SqlDatabase& db, const Operation
     if (filter.station) where.Add("station", "=", *filter.station);
     if (filter.ok) where.Add("outcome", *filter.ok ? "=" : "<>", std::string(kOutcomeOk));
     if (filter.chip) where.Add("chip", "=", *filter.chip);
+    if (filter.job) where.Add("job_name", "=", *filter.job);
     if (filter.since) where.Add("recorded", ">=", *filter.since);
     if (filter.until) where.Add("recorded", "<", *filter.until);
     if (filter.before) where.Add("id", "<", *filter.before);

@@ -10,6 +10,7 @@
 
 #include "platform/system/Result.h"
 #include "production/OperationRecord.h"
+#include "production/store/Jobs.h"
 #include "production/store/SqlDatabase.h"
 #include "production/store/SqlParts.h"
 
@@ -17,11 +18,12 @@
 namespace tovrin::production::store {
 
 // Every column of operations; `recorded` is the record's time.
-inline constexpr auto kOperationColumns = ColumnsOf(
-    "id", "recorded", "station", "host", "user_name", "version", "operation", "chip", "source",
-    "source_sha256", "image_bytes", "qvb_checksum", "rom_checksum", "flags", "rolling_start", "rolling_step",
-    "rolling_addresses", "burner", "burner_id", "firmware", "outcome", "message", "packets", "resends", "ms",
-    "verified", "block_id", "serial_start", "serial_count", "serial_step");
+inline constexpr auto kOperationColumns =
+    ColumnsOf("id", "recorded", "station", "host", "user_name", "version", "operation", "chip", "source",
+              "source_sha256", "image_bytes", "qvb_checksum", "rom_checksum", "flags", "rolling_start",
+              "rolling_step", "rolling_addresses", "burner", "burner_id", "firmware", "outcome", "message",
+              "packets", "resends", "ms", "verified", "block_id", "serial_start", "serial_count",
+              "serial_step", "job_name", "job_sha256", "work_order");
 
 // Which records a listing takes, newest first unless `after` is given.
 struct OperationFilter {
@@ -30,6 +32,7 @@ struct OperationFilter {
     std::size_t limit = 1000;
     std::optional<bool> ok;
     std::optional<std::string> chip;
+    std::optional<std::string> job;    // its name
     std::optional<std::string> until;  // exclusive
     std::optional<int64_t> before;     // id: the next page of a newest-first listing
     std::optional<int64_t> after;      // id: what is newer than what a client has, oldest first
@@ -51,7 +54,9 @@ Result<std::vector<OperationRecord>> OperationsFrom(Result<std::vector<SqlRow>> 
 Result<int64_t> InsertOperation(SqlDatabase& db, const OperationRecord& record);
 // Several burners' records, each block issued or void by its record's
 // outcome, in one transaction: a gang pays for one commit, not one a burner.
-Status RecordOutcomes(SqlDatabase& db, std::span<const OperationRecord> records);
+// A job's chips held for the gang are settled in the same transaction.
+Status RecordOutcomes(SqlDatabase& db, std::span<const OperationRecord> records,
+                      const std::optional<QuotaSettlement>& quota = std::nullopt);
 
 Result<std::vector<OperationRecord>> Operations(SqlDatabase& db, const OperationFilter& filter);
 // The latest record that used the block, if any.

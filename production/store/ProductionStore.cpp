@@ -53,8 +53,42 @@ Result<int64_t> ProductionStore::RecordOperation(const OperationRecord& record) 
     return InsertOperation(*database_, record);
 }
 
-Status ProductionStore::RecordOutcomes(std::span<const OperationRecord> records) {
-    return store::RecordOutcomes(*database_, records);
+Status ProductionStore::RecordOutcomes(std::span<const OperationRecord> records,
+                                       const std::optional<QuotaSettlement>& quota) {
+    return store::RecordOutcomes(*database_, records, quota);
+}
+
+Status ProductionStore::AddJob(const StoredJob& job, bool publish) {
+    return store::AddJob(*database_, job, publish);
+}
+
+Result<std::vector<StoredJob>> ProductionStore::Jobs() {
+    return store::ListJobs(*database_);
+}
+
+Result<std::vector<StoredJob>> ProductionStore::JobVersions(std::string_view name) {
+    return store::JobVersions(*database_, name);
+}
+
+Result<std::optional<StoredJob>> ProductionStore::NewestPublishedJob(std::string_view name) {
+    return store::NewestPublishedJob(*database_, name);
+}
+
+Result<std::optional<StoredJob>> ProductionStore::JobByDigest(std::string_view sha256) {
+    return store::JobByDigest(*database_, sha256);
+}
+
+Result<int64_t> ProductionStore::RetireJob(std::string_view name) {
+    return store::RetireJob(*database_, name);
+}
+
+Result<int64_t> ProductionStore::HoldQuota(std::string_view sha256, int64_t wanted) {
+    if (Status begun = database_->BeginWrite(); !begun) return begun.error();
+    WriteScope scope(*database_);
+    auto held = store::HoldQuota(*database_, sha256, wanted);
+    if (!held) return held.error();
+    if (Status committed = scope.Commit(); !committed) return committed.error();
+    return held;
 }
 
 Result<std::vector<SerialBlock>> ProductionStore::Blocks(const std::optional<std::string>& series) {

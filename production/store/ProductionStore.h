@@ -12,6 +12,7 @@
 #include "platform/system/Result.h"
 #include "production/OperationRecord.h"
 #include "production/SerialBlocks.h"
+#include "production/store/Jobs.h"
 #include "production/store/LedgerImport.h"
 #include "production/store/LineQueries.h"
 #include "production/store/Operations.h"
@@ -56,7 +57,18 @@ public:
     Result<int64_t> RecordOperation(const OperationRecord& record);
     // Several burners' records, each block issued or void by its record's
     // outcome, in one transaction: a gang pays for one commit, not one a burner.
-    Status RecordOutcomes(std::span<const OperationRecord> records);
+    Status RecordOutcomes(std::span<const OperationRecord> records,
+                          const std::optional<QuotaSettlement>& quota = std::nullopt);
+
+    // Jobs: a station adds the job it runs (publish marks it for --job NAME).
+    Status AddJob(const StoredJob& job, bool publish);
+    Result<std::vector<StoredJob>> Jobs();
+    Result<std::vector<StoredJob>> JobVersions(std::string_view name);
+    Result<std::optional<StoredJob>> NewestPublishedJob(std::string_view name);
+    Result<std::optional<StoredJob>> JobByDigest(std::string_view sha256);
+    Result<int64_t> RetireJob(std::string_view name);
+    // Up to `wanted` chips of the job's quantity, held in one transaction.
+    Result<int64_t> HoldQuota(std::string_view sha256, int64_t wanted);
 
     Result<std::vector<SerialBlock>> Blocks(const std::optional<std::string>& series);
     Result<std::optional<Trace>> TraceCode(uint32_t code, const std::optional<std::string>& series);

@@ -51,6 +51,19 @@ const std::vector<Migration>& Migrations() {
         // Lets a trace and a draw bound their scans of start codes by the
         // widest block's span, instead of reading every block of a series.
         {2, {"CREATE INDEX serial_blocks_by_span ON serial_blocks ((code_count * step))"}},
+        // Jobs, their quantities, and which job each operation ran under.
+        {3,
+         {
+             "CREATE TABLE jobs (id {id}, name TEXT NOT NULL, sha256 TEXT NOT NULL UNIQUE,"
+             " work_order TEXT NOT NULL, lot TEXT NOT NULL, quantity BIGINT NOT NULL,"
+             " accepted BIGINT NOT NULL, reserved BIGINT NOT NULL, created TEXT NOT NULL, published TEXT,"
+             " retired TEXT, signer TEXT NOT NULL, document TEXT NOT NULL, signature TEXT NOT NULL)",
+             "CREATE INDEX jobs_by_name ON jobs (name, id)",
+             "ALTER TABLE operations ADD COLUMN job_name TEXT",
+             "ALTER TABLE operations ADD COLUMN job_sha256 TEXT",
+             "ALTER TABLE operations ADD COLUMN work_order TEXT",
+             "CREATE INDEX operations_by_job ON operations (job_name, id)",
+         }},
     };
     return migrations;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "production/OperationRecord.h"
+#include "production/store/Jobs.h"
 #include "production/store/StationName.h"
 
 namespace tovrin::production::store {
@@ -171,8 +172,14 @@ Result<std::vector<SerialBlock>> DrawBlocks(SqlDatabase& db, const DrawRequest& 
     auto start = LockedStart(db, request, time);
     if (!start) return start.error();
     int64_t next = *start;
+    std::vector<SerialBlockRequest> burners = request.burners;
+    if (request.jobSha256) {
+        auto held = HoldQuota(db, *request.jobSha256, static_cast<int64_t>(burners.size()));
+        if (!held) return held.error();
+        burners.resize(static_cast<std::size_t>(*held));
+    }
     std::vector<SerialBlock> drawn;
-    for (const SerialBlockRequest& burner : request.burners) {
+    for (const SerialBlockRequest& burner : burners) {
         const std::optional<uint32_t> last =
             next < 0 ? std::nullopt : LastCodeOf(static_cast<uint64_t>(next), request.count, request.step);
         if (!last)

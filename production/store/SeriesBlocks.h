@@ -40,6 +40,9 @@ struct DrawRequest {
     uint32_t step = 1;
     std::string station;
     std::vector<SerialBlockRequest> burners;
+    // A job's draw holds a chip of its quantity per block, in the same
+    // transaction; the burners past what is left get no block.
+    std::optional<std::string> jobSha256{};
 };
 
 // Two blocks of one series whose ranges meet.

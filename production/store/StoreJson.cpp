@@ -45,7 +45,15 @@ ordered_json StationJson(const StationSummary& s) {
     return {{"station", s.station},
             {"ok", s.ok},
             {"failed", s.failed},
-            {"last", s.last ? OperationJson(*s.last) : ordered_json()}};
+            {"last", s.last ? OperationJson(*s.last) : ordered_json()},
+            // The job of the station's newest operation: what it runs now.
+            {"job", s.last && s.last->job ? JobJson(*s.last->job) : ordered_json()}};
+}
+
+ordered_json StoredJobJson(const StoredJob& j) {
+    return {
+        {"name", j.name},         {"sha256", j.sha256},     {"workOrder", j.workOrder},        {"lot", j.lot},
+        {"quantity", j.quantity}, {"accepted", j.accepted}, {"retired", j.retired.has_value()}};
 }
 
 ordered_json SeriesJson(const SeriesSummary& s) {

@@ -24,6 +24,8 @@ nlohmann::ordered_json TraceJson(uint32_t code, const Trace& trace);
 // the same thing.
 nlohmann::ordered_json StationJson(const StationSummary& station);
 nlohmann::ordered_json SeriesJson(const SeriesSummary& series);
+// {"name", "sha256", "workOrder", "lot", "quantity", "accepted", "retired"}: a job on the line view.
+nlohmann::ordered_json StoredJobJson(const StoredJob& job);
 // Hours as rows of the chart: one list of hours and, per station, its counts.
 nlohmann::ordered_json YieldJson(const std::string& since, const std::vector<std::string>& hours,
                                  const std::vector<StationYield>& yields);

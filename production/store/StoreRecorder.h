@@ -24,6 +24,11 @@ public:
     Status Record(const OperationRecord& record, const std::optional<SerialBlock>& block) override;
     Status Flush() override;
     std::string Name() const override { return store_.Display(); }
+    Result<std::size_t> HoldChips(std::size_t wanted) override;
+
+    // Every draw from now on holds chips of this job's quantity, settled
+    // with the gang's records at Flush: accepted ones used, the rest given back.
+    void ForJob(std::string sha256) { jobSha256_ = std::move(sha256); }
 
 private:
     ProductionStore& store_;
@@ -32,6 +37,8 @@ private:
     // One connection serves every member's thread, one at a time.
     std::mutex mutex_;
     std::vector<OperationRecord> pending_;
+    std::optional<std::string> jobSha256_;
+    int64_t held_ = 0;  // chips of the job's quantity held since the last Flush
 };
 
 }  // namespace tovrin::production::store

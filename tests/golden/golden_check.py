@@ -172,7 +172,15 @@ API_PATHS = [
     "/api/v1/nothing",
     "/",
     "/line.css",
+    "/api/v1/jobs",
 ]
+
+
+def migrated_copy(target):
+    """The recorded store is of an older schema: each run brings a copy forward,
+    so readers (which never migrate) can read it, and the migration is tried on real data."""
+    shutil.copy(STORE, target)
+    cli("store", "migrate", "--store", target)
 
 
 def shift_to_now(store):
@@ -204,7 +212,7 @@ def api_answers(folder):
         process.terminate()
         process.wait(10)
     shifted = os.path.join(folder, "shifted.db")
-    shutil.copy(STORE, shifted)
+    migrated_copy(shifted)
     shift_to_now(shifted)
     process, port = serve(shifted)
     try:
@@ -290,7 +298,7 @@ def main():
             make_store(folder)
             return 0
         STORE_COPY = os.path.join(folder, "store.db")
-        shutil.copy(STORE, STORE_COPY)
+        migrated_copy(STORE_COPY)
         answers = {**command_answers(), **api_answers(folder), **packet_logs(folder)}
     if MODE == "--record":
         os.makedirs(EXPECTED, exist_ok=True)

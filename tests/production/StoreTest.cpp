@@ -464,8 +464,8 @@ TEST_P(StoreTest, AStoreOfANewerVersionIsRefusedAndLeftAlone) {
         << refused.error().message;
 }
 
-// A store left at the first schema (made here by undoing the second's
-// index) is read-only refused, then brought forward with its blocks kept.
+// A store left at the first schema (made here by undoing what the later
+// versions added) is read-only refused, then brought forward with its blocks kept.
 TEST_P(StoreTest, AStoreOfTheFirstVersionIsMigratedForward) {
     int64_t drawnId = 0;
     {
@@ -474,6 +474,12 @@ TEST_P(StoreTest, AStoreOfTheFirstVersionIsMigratedForward) {
         ASSERT_TRUE(drawn);
         drawnId = (*drawn)[0].id;
         ASSERT_TRUE(ByHand().Execute("DROP INDEX serial_blocks_by_span"));
+        // The jobs of the third version.
+        for (const char* undo :
+             {"DROP INDEX operations_by_job", "ALTER TABLE operations DROP COLUMN job_name",
+              "ALTER TABLE operations DROP COLUMN job_sha256",
+              "ALTER TABLE operations DROP COLUMN work_order", "DROP TABLE jobs"})
+            ASSERT_TRUE(ByHand().Execute(undo)) << undo;
         ASSERT_TRUE(ByHand().Execute("UPDATE tovrin_store SET value = '1' WHERE name = 'schema_version'"));
     }
     auto reader = ProductionStore::Open(location_, ProductionStore::Access::ReadOnly);

@@ -177,6 +177,26 @@ private slots:
                  2);
     }
 
+    // require-job=true: the window opens only with a job, and a job that does
+    // not verify opens no window at all.
+    void aStationThatRequiresJobsOpensOnlyWithOne() {
+        TempDirectory dir;
+        const auto conf = dir.Write("station.conf", "require-job=true\n");
+        const auto job = dir.Write("remote.tovjob", "{\"chip\":\"Q3L88\"}");
+        const auto signers = dir.Write("allowed_signers", "");
+        const std::string shot = (dir / "shot.png").string();
+        ::setenv("TOVRIN_STATION_CONF", conf.c_str(), 1);
+        const int withoutJob =
+            CVerantApp().Run(std::vector<std::string>{"tovrin", "--burner", "sim", "--screenshot", shot});
+        const int badJob = CVerantApp().Run(
+            std::vector<std::string>{"tovrin", "--burner", "sim", "--screenshot", shot, "--job", job.string(),
+                                     "--allowed-signers", signers.string()});
+        ::unsetenv("TOVRIN_STATION_CONF");
+        QCOMPARE(withoutJob, 2);
+        QCOMPARE(badJob, 1);
+        QVERIFY(!std::filesystem::exists(shot));
+    }
+
 private:
     TempDirectory runtime_;
 };
