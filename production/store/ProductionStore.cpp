@@ -61,6 +61,15 @@ Result<std::vector<SerialBlock>> ProductionStore::Blocks(const std::optional<std
     return store::Blocks(*database_, series);
 }
 
+Status ProductionStore::ForEachBlock(const std::optional<std::string>& series,
+                                     const std::function<bool(const SerialBlock&)>& visit) {
+    return store::ForEachBlock(*database_, series, visit);
+}
+
+Result<int64_t> ProductionStore::BlockCount() {
+    return store::BlockCount(*database_);
+}
+
 Result<std::optional<Trace>> ProductionStore::TraceCode(uint32_t code,
                                                         const std::optional<std::string>& series) {
     auto block = BlockHolding(*database_, code, series);
@@ -83,7 +92,7 @@ Result<std::vector<Overlap>> ProductionStore::Overlaps() {
     return store::Overlaps(*database_);
 }
 
-Status ProductionStore::ForEachOperation(const std::function<void(const OperationRecord&)>& visit) {
+Status ProductionStore::ForEachOperation(const std::function<bool(const OperationRecord&)>& visit) {
     return store::ForEachOperation(*database_, visit);
 }
 

@@ -51,6 +51,15 @@ const std::vector<Migration>& Migrations() {
         // Lets a trace and a draw bound their scans of start codes by the
         // widest block's span, instead of reading every block of a series.
         {2, {"CREATE INDEX serial_blocks_by_span ON serial_blocks ((code_count * step))"}},
+        // A period's records and yields read from the time index alone, so
+        // their cost follows the period, not the store: a yield no longer
+        // walks every row by station, and a listing takes only the ids. The
+        // overlap check reads each series' blocks in order from its index.
+        {5,
+         {"DROP INDEX operations_by_time",
+          "CREATE INDEX operations_by_time ON operations (recorded, station, outcome)",
+          "DROP INDEX serial_blocks_by_start",
+          "CREATE INDEX serial_blocks_by_start ON serial_blocks (series, start_code, code_count, step)"}},
     };
     return migrations;
 }
