@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "platform/text/HexText.h"
-#include "production/store/PostgresDatabase.h"
+#include "production/store/PostgresPlugin.h"
 #include "production/store/SqliteDatabase.h"
 
 namespace tovrin::production::store {
@@ -27,7 +27,7 @@ Result<ProductionStore> ProductionStore::Open(const StoreLocation& location, Acc
         }
     }
     auto database = location.engine == StoreLocation::Engine::Postgres
-                        ? OpenPostgresDatabase(location.target, location.display, readOnly)
+                        ? ConnectPostgres(location.target, location.display, readOnly)
                         : OpenSqliteDatabase(location.target, location.display, readOnly);
     if (!database) return database.error();
     return Open(std::move(*database), access);
