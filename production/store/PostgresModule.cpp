@@ -6,7 +6,7 @@
 extern "C" __attribute__((visibility("default"))) const tovrin::production::store::PostgresModuleTable*
 tovrin_store_postgresql_module() {
     static const tovrin::production::store::PostgresModuleTable table{
-        tovrin::production::store::kPostgresModuleInterface, TOVRIN_VERSION,
+        {tovrin::production::store::kPostgresModuleInterface, TOVRIN_VERSION},
         &tovrin::production::store::OpenPostgresDatabase};
     return &table;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/system/LoadableModule.h"
 #include "platform/system/Result.h"
 #include "production/store/SqlDatabase.h"
 
@@ -16,8 +17,7 @@ namespace tovrin::production::store {
 // connect. Built from the same sources as the program; a table of another
 // version is refused rather than called.
 struct PostgresModuleTable {
-    uint32_t interfaceVersion;
-    const char* buildVersion;
+    ModuleHeader header;
     Result<std::unique_ptr<SqlDatabase>> (*open)(const std::string& uri, const std::string& display,
                                                  bool readOnly);
 };
@@ -27,8 +27,8 @@ inline constexpr const char* kPostgresModuleFile = "tovrin-store-postgresql.so";
 // The one symbol the module exports, a C function returning its table.
 inline constexpr const char* kPostgresModuleEntry = "tovrin_store_postgresql_module";
 
-// Loads the module (once) beside the executable's library folder and
-// connects; a missing or mismatched module is an error that says which.
+// Loads the module (once) and connects; a missing or mismatched module is
+// an error that says which.
 Result<std::unique_ptr<SqlDatabase>> ConnectPostgres(const std::string& uri, const std::string& display,
                                                      bool readOnly);
 
