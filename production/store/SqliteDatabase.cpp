@@ -204,9 +204,12 @@ Status CheckSqliteStoreFile(const std::string& path, const std::string& display)
     return Error{display + ": " + kind + ", not a regular file; a store is an SQLite file"};
 }
 
-Result<std::unique_ptr<SqlDatabase>> OpenSqliteDatabase(const std::string& path, const std::string& display,
-                                                        bool readOnly) {
+Result<std::unique_ptr<SqlDatabase>> OpenSqliteDatabase(
+    const std::string& path, const std::string& display, bool readOnly,
+    const std::function<Status(SqlDatabase&)>& checkBeforeWriting) {
     if (Status plain = CheckSqliteStoreFile(path, display); !plain) return plain.error();
+    std::error_code missing;
+    const bool existed = std::filesystem::exists(path, missing);
     auto opened = OpenHandle(path, display, readOnly);
     if (!opened) return opened.error();
     sqlite3* handle = *opened;
@@ -235,6 +238,8 @@ Result<std::unique_ptr<SqlDatabase>> OpenSqliteDatabase(const std::string& path,
     // WAL lets readers (the line view, trace) go on while a station draws;
     // FULL makes a committed block survive a power cut.
     if (!readOnly) {
+        if (existed && checkBeforeWriting)
+            if (Status checked = checkBeforeWriting(*database); !checked) return checked.error();
         auto mode = database->Query("PRAGMA journal_mode=WAL");
         if (!mode) return mode.error();
         if (Status synced = database->Execute("PRAGMA synchronous=FULL"); !synced) return synced.error();
