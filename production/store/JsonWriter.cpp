@@ -2,25 +2,74 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 
 namespace tovrin::production::store {
 
-void AppendJsonString(std::string& out, std::string_view text) {
-    // Plain printable ASCII is the common case; anything else (controls,
-    // non-ASCII, bad UTF-8) takes nlohmann's own rules so the bytes match.
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x80) {
-            out += nlohmann::json(std::string(text))
-                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-            return;
+namespace {
+
+// What a byte asks of a JSON string: nothing, a backslash before it, a
+// check that it starts well-formed UTF-8, or nlohmann's own rules (controls).
+enum ByteKind : uint8_t { kPlain, kBackslash, kNonAscii, kNlohmann };
+
+constexpr std::array<uint8_t, 256> kByteKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (std::size_t byte = 0; byte < kinds.size(); ++byte)
+        kinds[byte] = byte < 0x20                   ? kNlohmann
+                      : byte >= 0x80                ? kNonAscii
+                      : byte == '"' || byte == '\\' ? kBackslash
+                                                    : kPlain;
+    return kinds;
+}();
+
+// Well-formed UTF-8 (no overlong form, surrogate or code point past
+// U+10FFFF), which nlohmann copies as it is; anything else it replaces.
+bool WellFormedUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0, n = text.size(); i < n;) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
         }
+        const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                                   : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                  : 0;
+        if (length == 0 || i + length > n) return false;
+        // The second byte's range depends on the lead (RFC 3629's table).
+        const unsigned char second = bytes[i + 1];
+        const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+        if (second < low || second > high) return false;
+        for (std::size_t k = 2; k < length; ++k)
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return false;
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    uint8_t worst = kPlain;
+    for (const char c : text) worst = std::max(worst, kByteKinds[static_cast<unsigned char>(c)]);
+    if (worst == kNlohmann || (worst == kNonAscii && !WellFormedUtf8(text))) {
+        out +=
+            nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
     }
     out += '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
+    if (worst == kPlain) {
+        out.append(text);
+    } else {
+        for (const char c : text) {
+            if (kByteKinds[static_cast<unsigned char>(c)] == kBackslash) out += '\\';
+            out += c;
+        }
     }
     out += '"';
 }
@@ -58,9 +107,11 @@ void JsonWriter::End(char bracket) {
 }
 
 void JsonWriter::Key(std::string_view key) {
+    // Keys are this program's own plain words.
     Separate();
-    AppendJsonString(out_, key);
-    out_ += indent_ >= 0 ? ": " : ":";
+    out_ += '"';
+    out_ += key;
+    out_ += indent_ >= 0 ? "\": " : "\":";
     afterKey_ = true;
 }
 

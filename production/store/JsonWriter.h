@@ -19,6 +19,7 @@ public:
     void EndObject() { End('}'); }
     void BeginArray() { Begin('['); }
     void EndArray() { End(']'); }
+    // A key of plain ASCII without quotes or backslashes.
     void Key(std::string_view key);
     void String(std::string_view text);
     void Integer(int64_t value);

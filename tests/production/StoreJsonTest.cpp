@@ -56,6 +56,16 @@ std::vector<OperationRecord> Records() {
     odd.rollingCode->addresses.clear();
     odd.verified = true;
     records.push_back(odd);
+    // Near misses of UTF-8: overlong, a surrogate, past U+10FFFF, a lone
+    // continuation byte, and the largest code points that are allowed.
+    for (std::string text : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                             "a\x80"
+                             "b",
+                             "\xF5\x80\x80\x80", "\xED\x9F\xBF \xF4\x8F\xBF\xBF \xEF\xBF\xBD \"q\""}) {
+        OperationRecord near = Plain();
+        near.message = text;
+        records.push_back(near);
+    }
     return records;
 }
 
