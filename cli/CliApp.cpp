@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,21 +19,43 @@
 #include "cli/StoreCommands.h"
 #include "platform/text/Language.h"
 #ifdef TOVRIN_HAVE_TRANSLATIONS
-#include "platform/translation/Catalogue.h"
+#include "platform/system/ProgramDirectory.h"
+#include "platform/translation/TranslationModule.h"
 #endif
 
 namespace tovrin::cli {
 namespace {
 
-void UseLanguage(const std::optional<std::string>& option, std::ostream& err) {
 #ifdef TOVRIN_HAVE_TRANSLATIONS
-    translation::UseLanguageOfEnvironment(option, "tovrin-cli", err);
-#else
-    // Built without Qt: the catalogue cannot be read, the texts stay Chinese.
+// Qt Core reads the catalogue: loaded, as a module, only for English.
+void UseEnglish(std::ostream& err) {
+    const auto module =
+        LoadModuleTable(translation::kTranslationModuleFile, translation::kTranslationModuleEntry,
+                        translation::kTranslationModuleInterface);
+    if (!module) {
+        err << "tovrin-cli: warning: " << module.error().message << "; the texts stay in Chinese\n";
+        return;
+    }
+    const auto* table = reinterpret_cast<const translation::TranslationModuleTable*>(*module);
+    const std::filesystem::path folder = ExecutableDirectory();
+    std::ostringstream lines;
+    if (table->useEnglish(
+            {folder / "translations", (folder / TOVRIN_TRANSLATIONS_FROM_BIN).lexically_normal()}, lines))
+        text::InstallTextTranslator(table->translate);
+    std::istringstream written(lines.str());
+    for (std::string line; std::getline(written, line);) err << "tovrin-cli: " << line << "\n";
+}
+#endif
+
+void UseLanguage(const std::optional<std::string>& option, std::ostream& err) {
     const text::LanguageChoice choice = text::ChooseLanguageFromEnvironment(option);
     if (!choice.warning.empty()) err << "tovrin-cli: warning: " << choice.warning << "\n";
-    if (choice.language == text::Language::English)
-        err << "tovrin-cli: warning: built without the English texts; they stay in Chinese\n";
+    if (choice.language != text::Language::English) return;
+#ifdef TOVRIN_HAVE_TRANSLATIONS
+    UseEnglish(err);
+#else
+    // Built without Qt: the catalogue cannot be read, the texts stay Chinese.
+    err << "tovrin-cli: warning: built without the English texts; they stay in Chinese\n";
 #endif
 }
 

@@ -1,22 +1,17 @@
 #include "cli/ServeCommand.h"
 
-#include <signal.h>
-
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "cli/ServeModule.h"
 #include "cli/StoreCommands.h"
-#include "production/lineview/LineServer.h"
-#include "production/store/StoreChoice.h"
+#include "production/lineview/ListenAddress.h"
 
 namespace tovrin::cli {
 namespace {
 
 namespace lineview = production::lineview;
-namespace store = production::store;
 
 struct ServeArguments {
     std::optional<std::string> store;
@@ -25,46 +20,12 @@ struct ServeArguments {
 };
 
 void Serve(CliContext& context, const ServeArguments& arguments) {
-    auto listen = lineview::ParseListen(arguments.listen);
-    if (!listen) return context.Fail(kExitUsage, listen.error().message);
-    auto choice = store::ChooseStore(arguments.store, context.paths.StateFolder());
-    if (!choice) return context.Fail(kExitUsage, choice.error().message);
-    const store::StoreLocation& location = choice->location;
-    std::error_code error;
-    if (location.engine == store::StoreLocation::Engine::Sqlite &&
-        !std::filesystem::exists(location.target, error))
-        return context.Fail(kExitFailed, store::NoStoreYetMessage(location.display));
-
-    lineview::ServeOptions options{location, listen->first, listen->second, std::nullopt};
-    if (arguments.tokenFile) {
-        auto token = lineview::ReadTokenFile(*arguments.tokenFile);
-        if (!token) return context.Fail(kExitUsage, token.error().message);
-        options.token = std::move(*token);
-    }
-    auto server = lineview::LineServer::Create(std::move(options));
-    if (!server) return context.Fail(kExitFailed, server.error().message);
-    if (Status bound = (*server)->Bind(); !bound) return context.Fail(kExitFailed, bound.error().message);
-
-    // The server's threads inherit this mask, so only sigwait below sees
-    // the signal and the server stops in an orderly way.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-    const std::string host =
-        listen->first.find(':') != std::string::npos ? "[" + listen->first + "]" : listen->first;
-    context.out << "the line view of " << location.display << " is at http://" << host << ":"
-                << (*server)->Port() << "/" << (arguments.tokenFile ? " (token required)" : "")
-                << "; Ctrl+C stops it" << std::endl;
-    lineview::LineServer& running = **server;
-    std::thread serving([&running] { running.Run(); });
-    int received = 0;
-    sigwait(&stopSignals, &received);
-    running.Stop();
-    serving.join();
-    pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
+    auto header = LoadModuleTable(kServeModuleFile, kServeModuleEntry, kServeModuleInterface);
+    if (!header) return context.Fail(kExitFailed, "serve: " + header.error().message);
+    const auto* module = reinterpret_cast<const ServeModuleTable*>(*header);
+    const ServeOutcome outcome = module->serve(
+        {arguments.store, arguments.listen, arguments.tokenFile, context.paths.StateFolder()}, context.out);
+    if (outcome.exitCode != kExitSuccess) context.Fail(outcome.exitCode, outcome.message);
 }
 
 }  // namespace

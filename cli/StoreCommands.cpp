@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 namespace store = production::store;
 using nlohmann::ordered_json;
 
+constexpr std::size_t kExportChunkBytes = 64 * 1024;
+
 // Stored texts need not be UTF-8: bad bytes become U+FFFD, never a lost answer.
 std::string PrettyJson(const ordered_json& value) {
     return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -30,19 +32,57 @@ std::string HexOrDash(const std::optional<uint32_t>& value) {
     return value ? Hex(*value, 8) : "-";
 }
 
-void PrintBlocks(CliContext& context, const std::vector<production::SerialBlock>& blocks) {
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& b : blocks) {
-        std::string time = b.time;
-        if (b.used) time += "  used " + std::to_string(*b.used);
-        if (!b.reason.empty()) time += "  " + Escaped(b.reason);
-        rows.push_back({std::to_string(b.id), Escaped(b.series), Hex(b.start, 8), Hex(b.Last(), 8),
-                        std::to_string(b.count), Hex(b.step, 8), b.state, Escaped(b.station),
-                        Escaped(b.burner), HexOrDash(b.burnerId), std::move(time)});
-    }
-    context.out << FormatTable(
-        {"id", "series", "start", "last", "count", "step", "state", "station", "burner", "burnerId", "time"},
-        rows);
+std::vector<std::string> BlockRow(const production::SerialBlock& b) {
+    std::string time = b.time;
+    if (b.used) time += "  used " + std::to_string(*b.used);
+    if (!b.reason.empty()) time += "  " + Escaped(b.reason);
+    return {std::to_string(b.id),    Escaped(b.series),     Hex(b.start, 8), Hex(b.Last(), 8),
+            std::to_string(b.count), Hex(b.step, 8),        b.state,         Escaped(b.station),
+            Escaped(b.burner),       HexOrDash(b.burnerId), std::move(time)};
+}
+
+// A reader that stopped early (`| head`) ends a long listing at once.
+bool StillRead(CliContext& context) {
+    return context.out.good();
+}
+
+// Streamed twice, measured then printed, so a million blocks never sit in memory.
+Status PrintBlocks(CliContext& context, store::ProductionStore& opened,
+                   const std::optional<std::string>& series) {
+    TableLayout layout(
+        {"id", "series", "start", "last", "count", "step", "state", "station", "burner", "burnerId", "time"});
+    int64_t lastId = 0;
+    Status measured = opened.ForEachBlock(series, [&](const production::SerialBlock& b) {
+        layout.Measure(BlockRow(b));
+        lastId = b.id;
+        return true;
+    });
+    if (!measured) return measured;
+    context.out << layout.Line(
+        {"id", "series", "start", "last", "count", "step", "state", "station", "burner", "burnerId", "time"});
+    // Blocks drawn meanwhile were not measured: they wait for the next listing.
+    return opened.ForEachBlock(series, [&](const production::SerialBlock& b) {
+        if (b.id > lastId) return false;
+        context.out << layout.Line(BlockRow(b));
+        return StillRead(context);
+    });
+}
+
+Status PrintBlocksJson(CliContext& context, store::ProductionStore& opened,
+                       const std::optional<std::string>& series) {
+    std::string text;
+    store::JsonWriter json(text, 2);
+    json.BeginArray();
+    Status listed = opened.ForEachBlock(series, [&](const production::SerialBlock& b) {
+        store::WriteBlockJson(json, b);
+        context.out << text;
+        text.clear();
+        return StillRead(context);
+    });
+    if (!listed) return listed;
+    json.EndArray();
+    context.out << text << "\n";
+    return Status::Ok();
 }
 
 std::vector<std::string> OperationRow(const production::OperationRecord& r) {
@@ -61,15 +101,8 @@ void ListSerials(CliContext& context, const std::optional<std::string>& storeOpt
                  const std::optional<std::string>& series, bool json) {
     auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadOnly);
     if (!opened) return;
-    auto blocks = opened->Blocks(series);
-    if (!blocks) return context.Fail(kExitFailed, blocks.error().message);
-    if (json) {
-        ordered_json list = ordered_json::array();
-        for (const auto& b : *blocks) list.push_back(store::BlockJson(b));
-        context.out << PrettyJson(list) << "\n";
-        return;
-    }
-    PrintBlocks(context, *blocks);
+    Status listed = json ? PrintBlocksJson(context, *opened, series) : PrintBlocks(context, *opened, series);
+    if (!listed) return context.Fail(kExitFailed, listed.error().message);
 }
 
 void CheckSerials(CliContext& context, const std::optional<std::string>& storeOption) {
@@ -77,11 +110,10 @@ void CheckSerials(CliContext& context, const std::optional<std::string>& storeOp
     if (!opened) return;
     auto overlaps = opened->Overlaps();
     if (!overlaps) return context.Fail(kExitFailed, overlaps.error().message);
-    auto blocks = opened->Blocks(std::nullopt);
-    if (!blocks) return context.Fail(kExitFailed, blocks.error().message);
     if (overlaps->empty()) {
-        context.out << blocks->size() << " blocks in " << opened->Display()
-                    << ": no two of one series overlap\n";
+        auto count = opened->BlockCount();
+        if (!count) return context.Fail(kExitFailed, count.error().message);
+        context.out << *count << " blocks in " << opened->Display() << ": no two of one series overlap\n";
         return;
     }
     for (const auto& o : *overlaps)
@@ -204,9 +236,19 @@ store::OperationFilter HistoryFilter(const std::optional<std::string>& since,
 void ExportStore(CliContext& context, const std::optional<std::string>& storeOption) {
     auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadOnly);
     if (!opened) return;
+    std::string line;
     Status exported = opened->ForEachOperation([&](const production::OperationRecord& op) {
-        context.out << store::JsonText(store::OperationJson(op)) << "\n";
+        store::JsonWriter json(line);
+        store::WriteOperationJson(json, op);
+        line += '\n';
+        // Written a page at a time rather than a line at a time.
+        if (line.size() >= kExportChunkBytes) {
+            context.out << line;
+            line.clear();
+        }
+        return StillRead(context);
     });
+    context.out << line;
     if (!exported) context.Fail(kExitFailed, exported.error().message);
 }
 

@@ -72,22 +72,31 @@ std::string PadRight(std::string_view utf8, std::size_t width) {
     return text;
 }
 
+TableLayout::TableLayout(const std::vector<std::string>& headings) : widths_(headings.size()) {
+    Measure(headings);
+}
+
+void TableLayout::Measure(const std::vector<std::string>& row) {
+    if (row.size() > widths_.size()) widths_.resize(row.size());
+    for (std::size_t c = 0; c < row.size(); ++c) widths_[c] = std::max(widths_[c], CharacterCount(row[c]));
+}
+
+std::string TableLayout::Line(const std::vector<std::string>& cells) const {
+    std::string line;
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        line +=
+            c + 1 < cells.size() ? PadRight(cells[c], (c < widths_.size() ? widths_[c] : 0) + 2) : cells[c];
+    line += '\n';
+    return line;
+}
+
 std::string FormatTable(const std::vector<std::string>& headings,
                         const std::vector<std::vector<std::string>>& rows) {
-    std::vector<std::size_t> widths(headings.size());
-    for (std::size_t c = 0; c < headings.size(); ++c) widths[c] = CharacterCount(headings[c]);
-    for (const auto& row : rows) {
-        if (row.size() > widths.size()) widths.resize(row.size());
-        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], CharacterCount(row[c]));
-    }
+    TableLayout layout(headings);
+    for (const auto& row : rows) layout.Measure(row);
     std::string table;
-    const auto line = [&](const std::vector<std::string>& cells) {
-        for (std::size_t c = 0; c < cells.size(); ++c)
-            table += c + 1 < cells.size() ? PadRight(cells[c], widths[c] + 2) : cells[c];
-        table += '\n';
-    };
-    if (!headings.empty()) line(headings);
-    for (const auto& row : rows) line(row);
+    if (!headings.empty()) table += layout.Line(headings);
+    for (const auto& row : rows) table += layout.Line(row);
     return table;
 }
 

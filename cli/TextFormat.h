@@ -28,6 +28,18 @@ std::string PadRight(std::string_view utf8, std::size_t width);
 // so that no entry runs into the next however long it is.
 std::string FormatTable(const std::vector<std::string>& headings,
                         const std::vector<std::vector<std::string>>& rows);
+// The same table a row at a time, for listings too long to hold: every row
+// is measured in a first pass, then each line is made in a second.
+class TableLayout {
+public:
+    explicit TableLayout(const std::vector<std::string>& headings);
+    void Measure(const std::vector<std::string>& row);
+    // One line of the table, its line feed included.
+    std::string Line(const std::vector<std::string>& cells) const;
+
+private:
+    std::vector<std::size_t> widths_;
+};
 // Text that came from a file or a burner (names, option texts, firmware
 // text), made safe for a terminal: control characters as \xNN, so that
 // none can move the cursor, clear the screen or break a line or a column.

@@ -20,6 +20,8 @@ import sys
 import tempfile
 
 RECORD_BYTES = 16
+# Goal: a 1 MiB image's load within 0.8 times objcopy's CPU time.
+GOAL_RATIO = 0.8
 
 
 def record(address: int, kind: int, data: bytes) -> str:
@@ -84,7 +86,7 @@ def main() -> None:
                 sys.exit("the two programs disagree on the last 64 KiB")
             print(f"{kib:>6} KiB image, {source.stat().st_size / 2**20:.1f} MiB HEX, {args.runs} runs each: "
                   f"tovrin-cli {ours / args.runs * 1000:.1f} ms, objcopy {theirs / args.runs * 1000:.1f} ms, "
-                  f"ratio {ours / theirs:.2f}")
+                  f"ratio {ours / theirs:.2f}, {ours / theirs / GOAL_RATIO:.2f} of the goal ({GOAL_RATIO})")
 
 
 if __name__ == "__main__":

@@ -31,6 +31,13 @@ extern char** environ;
 namespace {
 
 constexpr int kGangSize = 8;
+// The demo download's floor at 1 ms a report: 125 packets of one OUT and one
+// IN report each (as bench/burner's DownloadBench counts them), 2 ms a packet.
+constexpr double kDemoFloorSeconds = 0.250;
+// Goals: the whole process within 1.03 times that floor; the store, records
+// and serial blocks together, under 1 % of the gang's wall time.
+constexpr double kSingleToFloorGoal = 1.03;
+constexpr double kStoreSharePercentGoal = 1.0;
 
 struct Finished {
     int status = -1;
@@ -162,6 +169,8 @@ void BM_GangOfEightBesideOneBurner(benchmark::State& state) {
     state.counters["single_ms"] = 1e3 * singleMedian;
     state.counters["gang_ms"] = 1e3 * gangMedian;
     state.counters["gang_to_single"] = gangMedian / singleMedian;
+    state.counters["single_to_floor"] = singleMedian / kDemoFloorSeconds;
+    state.counters["single_to_floor_over_goal"] = singleMedian / kDemoFloorSeconds / kSingleToFloorGoal;
     state.counters["single_peak_rss_kib"] = static_cast<double>(singleRss);
     state.counters["gang_peak_rss_kib"] = static_cast<double>(gangRss);
     state.counters["kib_per_added_burner"] = static_cast<double>(gangRss - singleRss) / (kGangSize - 1);
@@ -230,6 +239,7 @@ void BM_GangWithAndWithoutAStore(benchmark::State& state) {
     state.counters["records_and_blocks_added_ms"] = 1e3 * addedBy(kBlocks);
     state.counters["records_share_percent"] = 100.0 * addedBy(kRecords) / plain;
     state.counters["records_and_blocks_share_percent"] = 100.0 * addedBy(kBlocks) / plain;
+    state.counters["store_share_over_goal"] = 100.0 * addedBy(kBlocks) / plain / kStoreSharePercentGoal;
 }
 BENCHMARK(BM_GangWithAndWithoutAStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(41);
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/production/BenchScratch.h"
+#include "bench/production/BenchStoreFill.h"
 #include "production/lineview/LineServer.h"
 #include "production/store/ProductionStore.h"
 #include "tests/support/StoreDatabase.h"
@@ -33,79 +34,14 @@ namespace lineview = tovrin::production::lineview;
 using tovrin::Status;
 
 constexpr int64_t kOperations = 1'000'000;
-constexpr int kHoursOfHistory = 30 * 24;
+// A page of a thousand operations, at the 95th percentile.
+constexpr double kPageGoalMs = 20.0;
 
 const fs::path& Scratch() {
     return tovrin::bench::Scratch("lineview-bench");
 }
 std::optional<std::string> PostgresUri() {
     return tovrin::bench::ScratchPostgresUri("lineview-bench");
-}
-
-std::string Hour(std::time_t at) {
-    std::tm utc{};
-    gmtime_r(&at, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H", &utc);
-    return text;
-}
-
-// A month of a line of eight stations, written in bulk by SQL both engines take.
-std::optional<std::string> Fill(store::SqlDatabase& db) {
-    auto run = [&](const std::string& sql,
-                   const store::SqlParams& params = {}) -> std::optional<std::string> {
-        auto done = db.Query(sql, params);
-        if (!done) return done.error().message;
-        return std::nullopt;
-    };
-    if (auto failed = run("CREATE TABLE bench_hours (h BIGINT PRIMARY KEY, prefix TEXT NOT NULL)"))
-        return failed;
-    if (Status began = db.BeginWrite(); !began) return began.error().message;
-    const std::time_t now = std::time(nullptr);
-    for (int h = 0; h < kHoursOfHistory; ++h)
-        if (auto failed = run("INSERT INTO bench_hours (h, prefix) VALUES ($1, $2)",
-                              {int64_t{h}, Hour(now - (kHoursOfHistory - 1 - h) * 3600)}))
-            return failed;
-    if (Status committed = db.Commit(); !committed) return committed.error().message;
-    const std::string count = std::to_string(kOperations);
-    const std::string numbers =
-        "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + count + ")";
-    const std::string time =
-        "(SELECT prefix FROM bench_hours WHERE h = (n.i - 1) * " + std::to_string(kHoursOfHistory) + " / " +
-        count +
-        ") || ':' || CASE WHEN n.i % 60 < 10 THEN '0' ELSE '' END || CAST(n.i % 60 AS TEXT) || ':00Z'";
-    if (auto failed = run("INSERT INTO serial_series (name, next_start, created) VALUES ('default', " +
-                          std::to_string(4096 + kOperations * 100) + ", '2026-11-01T00:00:00Z')"))
-        return failed;
-    if (auto failed = run(
-            numbers +
-            " INSERT INTO serial_blocks (id, series, start_code, code_count, step, state, station, burner, "
-            "burner_id,"
-            " drawn, used, reason, changed) SELECT n.i, 'default', 4096 + (n.i - 1) * 100, 100, 1,"
-            " CASE WHEN n.i % 17 = 0 THEN 'void' WHEN n.i % 5 = 0 THEN 'closed' ELSE 'issued' END,"
-            " 'station-' || CAST(n.i % 8 AS TEXT), 'sim:/run/burner' || CAST(n.i % 4 AS TEXT), n.i % 4, " +
-            time + ", CASE WHEN n.i % 17 <> 0 AND n.i % 5 = 0 THEN 60 ELSE NULL END, '', " + time +
-            " FROM n"))
-        return failed;
-    if (auto failed =
-            run(numbers +
-                " INSERT INTO operations (id, recorded, station, host, user_name, version, operation, chip, "
-                "source,"
-                " source_sha256, image_bytes, qvb_checksum, rom_checksum, flags, rolling_start, rolling_step,"
-                " rolling_addresses, burner, burner_id, firmware, outcome, message, packets, resends, ms, "
-                "verified,"
-                " block_id) SELECT n.i, " +
-                time +
-                ", 'station-' || CAST(n.i % 8 AS TEXT), 'host', 'line', 'bench', 'download',"
-                " CASE WHEN n.i % 3 = 0 THEN 'QV2008' ELSE 'QV1004' END, '/srv/images/demo.hex', 'aa', 4096, "
-                "4660,"
-                " 48879, 0, 4096 + (n.i - 1) * 100, 1, '0010,0011', 'sim:/run/burner' || CAST(n.i % 4 AS "
-                "TEXT), n.i % 4,"
-                " 'sim 1.0', CASE WHEN n.i % 17 = 0 THEN 'failed' ELSE 'ok' END, 'download complete', 64, 0, "
-                "800, NULL,"
-                " n.i FROM n"))
-        return failed;
-    return std::nullopt;
 }
 
 struct Engine {
@@ -140,7 +76,8 @@ Engine& Prepared(bool postgres) {
         const auto started = std::chrono::steady_clock::now();
         auto database = tovrin::testing::OpenStoreDatabase(location);
         if (!database) return engine.why = database.error().message, engine;
-        if (auto failed = Fill(**database)) return engine.why = *failed, engine;
+        if (auto failed = tovrin::bench::FillStore(**database, kOperations, 0))
+            return engine.why = *failed, engine;
         // What autovacuum would do after such a load.
         if (postgres) (void)(*database)->Query("ANALYZE");
         std::fprintf(stderr, "%s: %lld operations written in %.1f s\n", postgres ? "postgresql" : "sqlite",
@@ -161,15 +98,17 @@ Engine& Prepared(bool postgres) {
     return engine;
 }
 
-void Report(benchmark::State& state, std::vector<double>& ms) {
+// goalMs: the 95th percentile asked for, 0 for none.
+void Report(benchmark::State& state, std::vector<double>& ms, double goalMs) {
     if (ms.empty()) return;
     std::sort(ms.begin(), ms.end());
     state.counters["p50_ms"] = ms[ms.size() / 2];
     state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
     state.counters["max_ms"] = ms.back();
+    if (goalMs > 0) state.counters["p95_to_goal"] = state.counters["p95_ms"] / goalMs;
 }
 
-void Request(benchmark::State& state, bool postgres, const std::vector<std::string>& paths) {
+void Request(benchmark::State& state, bool postgres, const std::vector<std::string>& paths, double goalMs) {
     Engine& engine = Prepared(postgres);
     if (!engine.server) {
         state.SkipWithError(engine.why.c_str());
@@ -191,13 +130,14 @@ void Request(benchmark::State& state, bool postgres, const std::vector<std::stri
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     }
-    Report(state, ms);
+    Report(state, ms, goalMs);
 }
 
 const std::vector<std::pair<std::string, std::vector<std::string>>>& Screens() {
     static const std::vector<std::pair<std::string, std::vector<std::string>>> screens = {
         {"stations", {"/api/v1/stations"}},
         {"operations_page", {"/api/v1/operations?limit=100"}},
+        {"operations_1000", {"/api/v1/operations?limit=1000"}},
         {"operations_deep_page", {"/api/v1/operations?limit=100&before=500000"}},
         {"operations_station_failed", {"/api/v1/operations?station=station-3&outcome=failed&limit=100"}},
         {"operations_chip_since", {"/api/v1/operations?chip=QV2008&since=2026-12-01&limit=1000"}},
@@ -216,7 +156,8 @@ const int kRegistered = [] {
         for (const auto& [name, paths] : Screens())
             benchmark::RegisterBenchmark(
                 ((postgres ? "Postgres/" : "Sqlite/") + name).c_str(),
-                [postgres, paths = paths](benchmark::State& state) { Request(state, postgres, paths); })
+                [postgres, paths = paths, goal = name == "operations_1000" ? kPageGoalMs : 0.0](
+                    benchmark::State& state) { Request(state, postgres, paths, goal); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->MinTime(1.0);

@@ -47,13 +47,13 @@ std::string Sha256Hex(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
-std::string TranslateWithLoaded(const char* context, const char* source) {
+}  // namespace
+
+std::string TranslateWithCatalogue(const char* context, const char* source) {
     const std::unique_ptr<LoadedCatalogue>& loaded = Loaded();
     if (!loaded) return {};
     return loaded->translator->translate(context, source).toStdString();
 }
-
-}  // namespace
 
 std::vector<std::filesystem::path> CatalogueDirectories() {
     std::vector<std::filesystem::path> directories;
@@ -101,7 +101,7 @@ bool UseLanguage(text::Language language, std::ostream& warnings,
             catalogue->translator->isEmpty())
             return damaged();
         Loaded() = std::move(catalogue);
-        text::InstallTextTranslator(&TranslateWithLoaded);
+        text::InstallTextTranslator(&TranslateWithCatalogue);
         return true;
     }
     warnings << "warning: the English texts (" << kEnglishCatalogue << ") are in none of";

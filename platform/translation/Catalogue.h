@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,11 @@ std::vector<std::filesystem::path> CatalogueDirectories();
 // the system's Chinese texts stay. False when the language could not be used.
 bool UseLanguage(text::Language language, std::ostream& warnings,
                  const std::vector<std::filesystem::path>& directories = CatalogueDirectories());
+
+// The text of the catalogue in use, empty when none is (or it has none):
+// what InstallTextTranslator takes, for a program that loads this code as
+// a module and keeps its own copy of UserText.
+std::string TranslateWithCatalogue(const char* context, const char* source);
 
 // The choice from --language (when given), TOVRIN_LANGUAGE and the locale,
 // then used; each warning goes to `warnings` as a line led by `program`.

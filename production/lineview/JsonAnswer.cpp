@@ -17,7 +17,10 @@ constexpr std::size_t kMaxAnswerBytes = 8u << 20;
 }  // namespace
 
 void SendJson(httplib::Response& response, const nlohmann::ordered_json& json, int status) {
-    std::string text = JsonText(json);
+    SendJsonText(response, JsonText(json), status);
+}
+
+void SendJsonText(httplib::Response& response, std::string text, int status) {
     if (text.size() > kMaxAnswerBytes) {
         status = 503;
         text =

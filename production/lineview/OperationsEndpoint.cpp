@@ -7,10 +7,8 @@
 namespace tovrin::production::lineview {
 namespace {
 
-using nlohmann::ordered_json;
 using store::kMaxPageRows;
 using store::OperationFilter;
-using store::OperationJson;
 using store::ProductionStore;
 
 OperationFilter FilterOf(const httplib::Request& request) {
@@ -34,12 +32,22 @@ void AnswerOperations(StorePool& pool, const httplib::Request& request, httplib:
     auto operations = pool.Ask<std::vector<OperationRecord>>(
         [&](ProductionStore& store) { return store.Operations(filter); });
     if (!operations) return SendError(response, 503, operations.error().message);
-    ordered_json list = ordered_json::array();
-    for (const auto& operation : *operations) list.push_back(OperationJson(operation));
+    // Written straight from the records: a tree per row cost more than the query.
+    std::string text;
+    store::JsonWriter json(text);
+    json.BeginObject();
+    json.Key("operations");
+    json.BeginArray();
+    for (const auto& operation : *operations) store::WriteOperationJson(json, operation);
+    json.EndArray();
     // A full page may have more behind it: the next one starts below its last id.
-    const bool full = operations->size() == filter.limit;
-    SendJson(response,
-             {{"operations", list}, {"next", full ? ordered_json(operations->back().id) : ordered_json()}});
+    json.Key("next");
+    if (operations->size() == filter.limit)
+        json.Integer(operations->back().id);
+    else
+        json.Null();
+    json.EndObject();
+    SendJsonText(response, std::move(text));
 }
 
 }  // namespace

@@ -189,9 +189,30 @@ Result<std::vector<OperationRecord>> Operations(SqlDatabase& db, const Operation
     if (filter.after) where.Add("id", ">", *filter.after);
     const int64_t limit = static_cast<int64_t>(std::clamp<std::size_t>(filter.limit, 1, kMaxRowsPerQuery));
     // Newer than a client has: oldest first, so a capped answer leaves no hole.
-    const std::string order = filter.after ? " ORDER BY id ASC" : " ORDER BY id DESC";
+    const std::string direction = filter.after ? " ASC" : " DESC";
     const std::string limitText = " LIMIT " + where.AddLimit(limit);
-    return OperationsFrom(db.Query(Select() + where.Text() + order + limitText, where.Params()));
+    std::string sql;
+    if (filter.since && !filter.station) {
+        // Walking the ids newest first would read the whole store when the
+        // period holds fewer records than asked for. The period's ids come
+        // from the time index alone (+id keeps the planner off the id
+        // order), and only the rows kept are read.
+        sql = Select() + " WHERE id IN (SELECT id FROM operations" + where.Text() + " ORDER BY +id" +
+              direction + limitText + ") ORDER BY id" + direction;
+    } else {
+        sql = Select() + where.Text() + " ORDER BY id" + direction + limitText;
+    }
+    std::vector<OperationRecord> operations;
+    std::optional<Error> bad;
+    Status read = db.Each(sql, where.Params(), [&](const SqlRow& row) {
+        auto operation = OperationFrom(row);
+        if (!operation) return bad = operation.error(), false;
+        operations.push_back(std::move(*operation));
+        return true;
+    });
+    if (!read) return read.error();
+    if (bad) return *bad;
+    return operations;
 }
 
 Result<std::optional<OperationRecord>> LatestOfBlock(SqlDatabase& db, int64_t blockId) {
@@ -208,39 +229,50 @@ Result<int64_t> NewestOperationId(SqlDatabase& db) {
     return rows->empty() || rows->front().empty() ? 0 : AsInteger(rows->front()[0]).value_or(0);
 }
 
-Status ForEachOperation(SqlDatabase& db, const std::function<void(const OperationRecord&)>& visit) {
-    // In pages by id, so a store of millions of records never sits in memory.
+Status ForEachOperation(SqlDatabase& db, const std::function<bool(const OperationRecord&)>& visit) {
+    // In pages by id: PostgreSQL hands a whole answer over at once, and a
+    // store of millions of records must never sit in memory.
     constexpr int64_t kPage = 10'000;
     int64_t after = 0;
     for (;;) {
-        auto rows = db.Query(Select() + " WHERE id > $1 ORDER BY id LIMIT $2", {after, kPage});
-        if (!rows) return rows.error();
-        for (const SqlRow& row : *rows) {
-            auto operation = OperationFrom(row);
-            if (!operation) return operation.error();
-            after = operation->id;
-            visit(*operation);
-        }
-        if (static_cast<int64_t>(rows->size()) < kPage) return Status::Ok();
+        int64_t rows = 0;
+        bool stopped = false;
+        std::optional<Error> bad;
+        Status read =
+            db.Each(Select() + " WHERE id > $1 ORDER BY id LIMIT $2", {after, kPage}, [&](const SqlRow& row) {
+                ++rows;
+                auto operation = OperationFrom(row);
+                if (!operation) return bad = operation.error(), false;
+                after = operation->id;
+                stopped = !visit(*operation);
+                return !stopped;
+            });
+        if (!read) return read;
+        if (bad) return *bad;
+        if (stopped || rows < kPage) return Status::Ok();
     }
 }
 
 Result<std::vector<StationYield>> Yields(SqlDatabase& db, const std::optional<std::string>& since,
                                          bool byHour) {
     const std::string hour = byHour ? "SUBSTR(recorded, 1, 13)" : "''";
-    const std::string isOk = "CASE WHEN outcome = '" + std::string(kOutcomeOk) + "'";
     Conditions where;
     if (since) where.Add("recorded", ">=", *since);
-    const std::string groups = byHour ? " GROUP BY " + hour + ", station ORDER BY hour, station"
-                                      : " GROUP BY station ORDER BY station";
-    auto rows = db.Query("SELECT station, " + hour + " AS hour, SUM(" + isOk + " THEN 1 ELSE 0 END), SUM(" +
-                             isOk + " THEN 0 ELSE 1 END) FROM operations" + where.Text() + groups,
-                         where.Params());
+    // Grouped by outcome first: grouped by station first, the planner walks
+    // the whole station index instead of the period's rows by time.
+    const std::string groups = byHour ? " GROUP BY outcome, " + hour + ", station ORDER BY hour, station"
+                                      : " GROUP BY outcome, station ORDER BY station";
+    auto rows = db.Query(
+        "SELECT station, " + hour + " AS hour, outcome, COUNT(*) FROM operations" + where.Text() + groups,
+        where.Params());
     if (!rows) return rows.error();
     std::vector<StationYield> yields;
     for (const SqlRow& row : *rows) {
         if (row.size() < 4) return Error{"a yield row of the wrong shape"};
-        yields.push_back({Text(row, 0), Integer(row, 2), Integer(row, 3), Text(row, 1)});
+        std::string station = Text(row, 0), hourText = Text(row, 1);
+        if (yields.empty() || yields.back().station != station || yields.back().hour != hourText)
+            yields.push_back({std::move(station), 0, 0, std::move(hourText)});
+        (Text(row, 2) == kOutcomeOk ? yields.back().ok : yields.back().failed) += Integer(row, 3);
     }
     return yields;
 }

@@ -63,8 +63,8 @@ Result<std::vector<OperationRecord>> Operations(SqlDatabase& db, const Operation
 Result<std::optional<OperationRecord>> LatestOfBlock(SqlDatabase& db, int64_t blockId);
 // The highest id recorded so far, 0 for none.
 Result<int64_t> NewestOperationId(SqlDatabase& db);
-// Every record, oldest first, handed over one at a time.
-Status ForEachOperation(SqlDatabase& db, const std::function<void(const OperationRecord&)>& visit);
+// Every record, oldest first, handed over one at a time until visit returns false.
+Status ForEachOperation(SqlDatabase& db, const std::function<bool(const OperationRecord&)>& visit);
 // Each station's yield since a time (all time when none), by station name.
 Result<std::vector<StationYield>> Yields(SqlDatabase& db, const std::optional<std::string>& since,
                                          bool byHour);

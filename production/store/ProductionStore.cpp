@@ -1,9 +1,7 @@
 #include "production/store/ProductionStore.h"
 
-#include <filesystem>
-
 #include "platform/text/HexText.h"
-#include "production/store/PostgresDatabase.h"
+#include "production/store/PostgresPlugin.h"
 #include "production/store/SqliteDatabase.h"
 
 namespace tovrin::production::store {
@@ -15,20 +13,16 @@ std::string NoBlockHoldsMessage(uint32_t code, const std::optional<std::string>&
 
 Result<ProductionStore> ProductionStore::Open(const StoreLocation& location, Access access) {
     const bool readOnly = access == Access::ReadOnly;
-    if (location.engine == StoreLocation::Engine::Sqlite && !readOnly) {
-        // A writer switches the file to WAL as it opens, which rewrites its
-        // header and leaves files beside it: whose file it is is settled
-        // first, on a connection that cannot change it.
-        std::error_code error;
-        if (std::filesystem::exists(location.target, error)) {
-            auto reader = OpenSqliteDatabase(location.target, location.display, true);
-            if (!reader) return reader.error();
-            if (auto seen = StoredVersion(**reader); !seen) return seen.error();
-        }
-    }
+    // A writer switches the file to WAL as it opens, which rewrites its
+    // header and leaves files beside it: whose file it is is settled first,
+    // on the same connection, before anything is written.
+    const auto ours = [](SqlDatabase& db) -> Status {
+        if (auto seen = StoredVersion(db); !seen) return seen.error();
+        return Status::Ok();
+    };
     auto database = location.engine == StoreLocation::Engine::Postgres
-                        ? OpenPostgresDatabase(location.target, location.display, readOnly)
-                        : OpenSqliteDatabase(location.target, location.display, readOnly);
+                        ? ConnectPostgres(location.target, location.display, readOnly)
+                        : OpenSqliteDatabase(location.target, location.display, readOnly, ours);
     if (!database) return database.error();
     return Open(std::move(*database), access);
 }
@@ -95,6 +89,15 @@ Result<std::vector<SerialBlock>> ProductionStore::Blocks(const std::optional<std
     return store::Blocks(*database_, series);
 }
 
+Status ProductionStore::ForEachBlock(const std::optional<std::string>& series,
+                                     const std::function<bool(const SerialBlock&)>& visit) {
+    return store::ForEachBlock(*database_, series, visit);
+}
+
+Result<int64_t> ProductionStore::BlockCount() {
+    return store::BlockCount(*database_);
+}
+
 Result<std::optional<Trace>> ProductionStore::TraceCode(uint32_t code,
                                                         const std::optional<std::string>& series) {
     auto block = BlockHolding(*database_, code, series);
@@ -117,7 +120,7 @@ Result<std::vector<Overlap>> ProductionStore::Overlaps() {
     return store::Overlaps(*database_);
 }
 
-Status ProductionStore::ForEachOperation(const std::function<void(const OperationRecord&)>& visit) {
+Status ProductionStore::ForEachOperation(const std::function<bool(const OperationRecord&)>& visit) {
     return store::ForEachOperation(*database_, visit);
 }
 

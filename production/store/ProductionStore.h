@@ -71,13 +71,17 @@ public:
     Result<int64_t> HoldQuota(std::string_view sha256, int64_t wanted);
 
     Result<std::vector<SerialBlock>> Blocks(const std::optional<std::string>& series);
+    // The same one at a time, never all in memory, until visit returns false.
+    Status ForEachBlock(const std::optional<std::string>& series,
+                        const std::function<bool(const SerialBlock&)>& visit);
+    Result<int64_t> BlockCount();
     Result<std::optional<Trace>> TraceCode(uint32_t code, const std::optional<std::string>& series);
     Result<std::vector<OperationRecord>> Operations(const OperationFilter& filter);
     // Each station's yield since a time, by station name.
     Result<std::vector<StationYield>> Yields(const std::optional<std::string>& since);
     Result<std::vector<Overlap>> Overlaps();
-    // Every record, oldest first, handed over one at a time.
-    Status ForEachOperation(const std::function<void(const OperationRecord&)>& visit);
+    // Every record, oldest first, handed over one at a time until visit returns false.
+    Status ForEachOperation(const std::function<bool(const OperationRecord&)>& visit);
 
     // Takes the blocks of the old JSON ledger into a series, as issued.
     // Refused when any of them meets a block the series already has.

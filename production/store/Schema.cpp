@@ -64,6 +64,15 @@ const std::vector<Migration>& Migrations() {
              "ALTER TABLE operations ADD COLUMN work_order TEXT",
              "CREATE INDEX operations_by_job ON operations (job_name, id)",
          }},
+        // A period's records and yields read from the time index alone, so
+        // their cost follows the period, not the store: a yield no longer
+        // walks every row by station, and a listing takes only the ids. The
+        // overlap check reads each series' blocks in order from its index.
+        {5,
+         {"DROP INDEX operations_by_time",
+          "CREATE INDEX operations_by_time ON operations (recorded, station, outcome)",
+          "DROP INDEX serial_blocks_by_start",
+          "CREATE INDEX serial_blocks_by_start ON serial_blocks (series, start_code, code_count, step)"}},
     };
     return migrations;
 }

@@ -1,6 +1,7 @@
 #include "production/store/SeriesBlocks.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "production/OperationRecord.h"
 #include "production/store/Jobs.h"
@@ -239,9 +240,46 @@ Status CloseBlock(SqlDatabase& db, int64_t blockId, uint32_t used, std::string_v
 }
 
 Result<std::vector<SerialBlock>> Blocks(SqlDatabase& db, const std::optional<std::string>& series) {
-    const std::string select = "SELECT " + C.List() + " FROM serial_blocks";
-    if (series) return BlocksFrom(db.Query(select + " WHERE series = $1 ORDER BY id", {*series}));
-    return BlocksFrom(db.Query(select + " ORDER BY id"));
+    std::vector<SerialBlock> blocks;
+    Status read = ForEachBlock(db, series, [&blocks](const SerialBlock& block) {
+        blocks.push_back(block);
+        return true;
+    });
+    if (!read) return read.error();
+    return blocks;
+}
+
+Status ForEachBlock(SqlDatabase& db, const std::optional<std::string>& series,
+                    const std::function<bool(const SerialBlock&)>& visit) {
+    // In pages by id, as the export reads records: PostgreSQL hands over a
+    // whole answer at once.
+    constexpr int64_t kPage = 10'000;
+    const std::string select = "SELECT " + C.List() + " FROM serial_blocks WHERE id > $1" +
+                               (series ? " AND series = $3" : "") + " ORDER BY id LIMIT $2";
+    SqlParams params{int64_t{0}, kPage};
+    if (series) params.emplace_back(*series);
+    for (;;) {
+        int64_t rows = 0;
+        bool stopped = false;
+        std::optional<Error> bad;
+        Status read = db.Each(select, params, [&](const SqlRow& row) {
+            ++rows;
+            auto block = BlockFrom(row);
+            if (!block) return bad = block.error(), false;
+            params[0] = block->id;
+            stopped = !visit(*block);
+            return !stopped;
+        });
+        if (!read) return read;
+        if (bad) return *bad;
+        if (stopped || rows < kPage) return Status::Ok();
+    }
+}
+
+Result<int64_t> BlockCount(SqlDatabase& db) {
+    auto rows = db.Query("SELECT COUNT(*) FROM serial_blocks");
+    if (!rows) return rows.error();
+    return rows->empty() ? 0 : Integer(rows->front(), 0);
 }
 
 Result<std::optional<SerialBlock>> BlockHolding(SqlDatabase& db, uint32_t code,
@@ -277,17 +315,35 @@ Result<std::optional<int64_t>> BlockMeeting(SqlDatabase& db, std::string_view se
 
 Result<std::vector<Overlap>> Overlaps(SqlDatabase& db) {
     // Sorted by start, a block overlaps an earlier one exactly when it starts
-    // at or before the furthest last code of the blocks before it.
-    auto rows = db.Query(
-        "SELECT series, id, previous_id FROM (SELECT series, id, start_code,"
-        " MAX(start_code + (code_count - 1) * step) OVER (PARTITION BY series ORDER BY start_code, id"
-        " ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS previous_last,"
-        " LAG(id) OVER (PARTITION BY series ORDER BY start_code, id) AS previous_id FROM serial_blocks) AS "
-        "ordered"
-        " WHERE start_code <= previous_last ORDER BY series, id");
-    if (!rows) return rows.error();
+    // at or before the furthest last code of the blocks before it. One pass
+    // in the start index's order, the furthest reach kept as it goes: a
+    // window over a million blocks took seconds and held them all.
     std::vector<Overlap> overlaps;
-    for (const SqlRow& row : *rows) overlaps.push_back({Text(row, 0), Integer(row, 2), Integer(row, 1)});
+    std::string series;
+    int64_t previousId = 0, reach = 0;
+    bool first = true;
+    Status read = db.Each(
+        "SELECT series, id, start_code, start_code + (code_count - 1) * step FROM serial_blocks"
+        " ORDER BY series, start_code, id",
+        {}, [&](const SqlRow& row) {
+            const std::string_view rowSeries =
+                std::get_if<std::string>(&row.at(0)) ? std::get<std::string>(row[0]) : std::string_view();
+            const int64_t id = Integer(row, 1), start = Integer(row, 2), last = Integer(row, 3);
+            if (first || rowSeries != series) {
+                series.assign(rowSeries);
+                reach = last;
+            } else {
+                if (start <= reach) overlaps.push_back({series, previousId, id});
+                reach = std::max(reach, last);
+            }
+            first = false;
+            previousId = id;
+            return true;
+        });
+    if (!read) return read.error();
+    std::sort(overlaps.begin(), overlaps.end(), [](const Overlap& a, const Overlap& b) {
+        return std::tie(a.series, a.second) < std::tie(b.series, b.second);
+    });
     return overlaps;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,11 @@ Status ChangeState(SqlDatabase& db, int64_t blockId, std::string_view from, std:
 Status CloseBlock(SqlDatabase& db, int64_t blockId, uint32_t used, std::string_view reason);
 
 Result<std::vector<SerialBlock>> Blocks(SqlDatabase& db, const std::optional<std::string>& series);
+// The same one block at a time, in id order, never all in memory; stops
+// when visit returns false.
+Status ForEachBlock(SqlDatabase& db, const std::optional<std::string>& series,
+                    const std::function<bool(const SerialBlock&)>& visit);
+Result<int64_t> BlockCount(SqlDatabase& db);
 // The newest block that holds code, if any.
 Result<std::optional<SerialBlock>> BlockHolding(SqlDatabase& db, uint32_t code,
                                                 const std::optional<std::string>& series);

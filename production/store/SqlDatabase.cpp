@@ -27,4 +27,13 @@ Status SqlDatabase::Execute(std::string_view sql, const SqlParams& params) {
     return Status::Ok();
 }
 
+Status SqlDatabase::Each(std::string_view sql, const SqlParams& params,
+                         const std::function<bool(const SqlRow&)>& visit) {
+    auto rows = Query(sql, params);
+    if (!rows) return rows.error();
+    for (const SqlRow& row : *rows)
+        if (!visit(row)) break;
+    return Status::Ok();
+}
+
 }  // namespace tovrin::production::store

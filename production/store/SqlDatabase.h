@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,11 @@ public:
         return Run(sql, params);
     }
     Status Execute(std::string_view sql, const SqlParams& params = {});
+    // Hands each row to visit as it is read, so a long answer never sits in
+    // memory; visit returns false to stop early. The row is reused: copy
+    // what outlives the call.
+    virtual Status Each(std::string_view sql, const SqlParams& params,
+                        const std::function<bool(const SqlRow&)>& visit);
 
     // A transaction that takes the write lock at once, so two drawers
     // serialise at the start instead of failing at commit.

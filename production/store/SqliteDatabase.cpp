@@ -27,6 +27,17 @@ public:
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     Result<std::vector<SqlRow>> Run(std::string_view sql, const SqlParams& params) override {
+        std::vector<SqlRow> rows;
+        Status read = Each(sql, params, [&rows](const SqlRow& row) {
+            rows.push_back(row);
+            return true;
+        });
+        if (!read) return read.error();
+        return rows;
+    }
+
+    Status Each(std::string_view sql, const SqlParams& params,
+                const std::function<bool(const SqlRow&)>& visit) override {
         sqlite3_stmt* statement = Prepared(sql);
         if (statement == nullptr) return Failure();
         // Kept for the next run of the same SQL, ready and unbound.
@@ -35,47 +46,16 @@ public:
                                                                                    sqlite3_reset(s);
                                                                                    sqlite3_clear_bindings(s);
                                                                                });
-        // The SQL names parameters $1, $2, ... as PostgreSQL does; SQLite
-        // numbers them by first use, so bind each by its name.
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            const std::string name = "$" + std::to_string(i + 1);
-            const int index = sqlite3_bind_parameter_index(statement, name.c_str());
-            if (index == 0) continue;
-            int bound = SQLITE_OK;
-            if (const auto* number = std::get_if<int64_t>(&params[i]))
-                bound = sqlite3_bind_int64(statement, index, *number);
-            else if (const auto* text = std::get_if<std::string>(&params[i]))
-                bound = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()),
-                                          SQLITE_TRANSIENT);
-            else
-                bound = sqlite3_bind_null(statement, index);
-            if (bound != SQLITE_OK) return Failure();
-        }
-        std::vector<SqlRow> rows;
-        for (;;) {
+        if (!Bind(statement, params)) return Failure();
+        SqlRow row;
+        for (std::size_t count = 0;; ++count) {
             const int stepped = sqlite3_step(statement);
-            if (stepped == SQLITE_DONE) return rows;
+            if (stepped == SQLITE_DONE) return Status::Ok();
             if (stepped != SQLITE_ROW) return Failure();
-            if (rows.size() >= kMaxRowsPerQuery)
+            if (count >= kMaxRowsPerQuery)
                 return Error{display_ + ": an answer of more rows than a store holds"};
-            SqlRow row;
-            const int columns = sqlite3_column_count(statement);
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(statement, c)) {
-                    case SQLITE_INTEGER:
-                        row.emplace_back(int64_t{sqlite3_column_int64(statement, c)});
-                        break;
-                    case SQLITE_NULL:
-                        row.emplace_back(std::monostate{});
-                        break;
-                    default: {
-                        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-                        row.emplace_back(std::string(
-                            text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, c))));
-                    }
-                }
-            }
-            rows.push_back(std::move(row));
+            ReadRow(statement, row);
+            if (!visit(row)) return Status::Ok();
         }
     }
 
@@ -93,6 +73,52 @@ public:
     const std::string& Display() const override { return display_; }
 
 private:
+    // The SQL names parameters $1, $2, ... as PostgreSQL does; SQLite
+    // numbers them by first use, so bind each by its name.
+    static bool Bind(sqlite3_stmt* statement, const SqlParams& params) {
+        char name[24];
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            std::snprintf(name, sizeof name, "$%zu", i + 1);
+            const int index = sqlite3_bind_parameter_index(statement, name);
+            if (index == 0) continue;
+            int bound = SQLITE_OK;
+            if (const auto* number = std::get_if<int64_t>(&params[i]))
+                bound = sqlite3_bind_int64(statement, index, *number);
+            else if (const auto* text = std::get_if<std::string>(&params[i]))
+                bound = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()),
+                                          SQLITE_STATIC);
+            else
+                bound = sqlite3_bind_null(statement, index);
+            if (bound != SQLITE_OK) return false;
+        }
+        return true;
+    }
+
+    // Into the same row each time: a text column reuses the string it had.
+    static void ReadRow(sqlite3_stmt* statement, SqlRow& row) {
+        const auto columns = static_cast<std::size_t>(sqlite3_column_count(statement));
+        row.resize(columns);
+        for (std::size_t c = 0; c < columns; ++c) {
+            const int column = static_cast<int>(c);
+            switch (sqlite3_column_type(statement, column)) {
+                case SQLITE_INTEGER:
+                    row[c] = int64_t{sqlite3_column_int64(statement, column)};
+                    break;
+                case SQLITE_NULL:
+                    row[c] = std::monostate{};
+                    break;
+                default: {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+                    const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+                    if (auto* kept = std::get_if<std::string>(&row[c]))
+                        kept->assign(text ? text : "", text ? bytes : 0);
+                    else
+                        row[c] = std::string(text ? text : "", text ? bytes : 0);
+                }
+            }
+        }
+    }
+
     // A gang's records repeat the same few statements; compiling each once
     // per connection keeps them off the end of every download.
     sqlite3_stmt* Prepared(std::string_view sql) {
@@ -178,9 +204,12 @@ Status CheckSqliteStoreFile(const std::string& path, const std::string& display)
     return Error{display + ": " + kind + ", not a regular file; a store is an SQLite file"};
 }
 
-Result<std::unique_ptr<SqlDatabase>> OpenSqliteDatabase(const std::string& path, const std::string& display,
-                                                        bool readOnly) {
+Result<std::unique_ptr<SqlDatabase>> OpenSqliteDatabase(
+    const std::string& path, const std::string& display, bool readOnly,
+    const std::function<Status(SqlDatabase&)>& checkBeforeWriting) {
     if (Status plain = CheckSqliteStoreFile(path, display); !plain) return plain.error();
+    std::error_code missing;
+    const bool existed = std::filesystem::exists(path, missing);
     auto opened = OpenHandle(path, display, readOnly);
     if (!opened) return opened.error();
     sqlite3* handle = *opened;
@@ -209,6 +238,8 @@ Result<std::unique_ptr<SqlDatabase>> OpenSqliteDatabase(const std::string& path,
     // WAL lets readers (the line view, trace) go on while a station draws;
     // FULL makes a committed block survive a power cut.
     if (!readOnly) {
+        if (existed && checkBeforeWriting)
+            if (Status checked = checkBeforeWriting(*database); !checked) return checked.error();
         auto mode = database->Query("PRAGMA journal_mode=WAL");
         if (!mode) return mode.error();
         if (Status synced = database->Execute("PRAGMA synchronous=FULL"); !synced) return synced.error();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,7 +22,10 @@ Status CheckSqliteStoreFile(const std::string& path, const std::string& display)
 // Opens (creating) an SQLite store in WAL mode. A file that is not an
 // SQLite database, or cannot be written, fails here with the engine's reason.
 // A reader that cannot write beside the store reads it as an unchanging file.
-Result<std::unique_ptr<SqlDatabase>> OpenSqliteDatabase(const std::string& path, const std::string& display,
-                                                        bool readOnly);
+// A writer opening a file that exists asks checkBeforeWriting first, on the
+// same connection, before anything (the switch to WAL) changes the file.
+Result<std::unique_ptr<SqlDatabase>> OpenSqliteDatabase(
+    const std::string& path, const std::string& display, bool readOnly,
+    const std::function<Status(SqlDatabase&)>& checkBeforeWriting = {});
 
 }  // namespace tovrin::production::store

@@ -17,6 +17,98 @@ ordered_json OperationJson(const OperationRecord& operation) {
     return json;
 }
 
+namespace {
+
+using text::HexDigitsOf;
+
+template <class T, class Write>
+void OrNull(JsonWriter& json, const std::optional<T>& value, Write&& write) {
+    if (value)
+        write(*value);
+    else
+        json.Null();
+}
+
+void WriteRollingCode(JsonWriter& json, const RollingCodeRecord& rolling) {
+    json.BeginObject();
+    json.Key("start");
+    json.String(HexDigitsOf(rolling.start, 8));
+    json.Key("step");
+    json.String(HexDigitsOf(rolling.step, 8));
+    json.Key("addresses");
+    json.BeginArray();
+    for (uint16_t address : rolling.addresses) json.String(HexDigitsOf(address, 4));
+    json.EndArray();
+    json.EndObject();
+}
+
+// The audit log's keys, in its order (AddAuditFields).
+void WriteAuditFields(JsonWriter& json, const OperationRecord& r) {
+    const auto text = [&json](const std::string& value) { json.String(value); };
+    const auto hex4 = [&json](uint16_t value) { json.String(HexDigitsOf(value, 4)); };
+    json.Key("time"), json.String(r.time);
+    json.Key("host"), json.String(r.host);
+    json.Key("user"), json.String(r.user);
+    json.Key("version"), json.String(r.version);
+    json.Key("operation"), json.String(r.operation);
+    json.Key("chip"), json.String(r.chip);
+    json.Key("source"), OrNull(json, r.source, text);
+    json.Key("sourceSha256"), OrNull(json, r.sourceSha256, text);
+    json.Key("imageBytes"), json.Integer(static_cast<int64_t>(r.imageBytes));
+    json.Key("qvbChecksum"), OrNull(json, r.qvbChecksum, hex4);
+    json.Key("romChecksum"), OrNull(json, r.romChecksum, hex4);
+    json.Key("flags"), json.String(HexDigitsOf(r.flags, 2));
+    json.Key("rollingCode"), OrNull(json, r.rollingCode, [&json](const RollingCodeRecord& rolling) {
+        WriteRollingCode(json, rolling);
+    });
+    json.Key("burner"), json.String(r.burner);
+    json.Key("burnerId"), OrNull(json, r.burnerId, [&json](uint32_t id) { json.String(HexDigitsOf(id, 8)); });
+    json.Key("firmware"), OrNull(json, r.firmware, text);
+    json.Key("outcome"), json.String(OutcomeWord(r.ok));
+    json.Key("message"), json.String(r.message);
+    json.Key("packets"), json.Integer(static_cast<int64_t>(r.packets));
+    json.Key("resends"), json.Integer(static_cast<int64_t>(r.resends));
+    json.Key("ms"), json.Integer(r.ms);
+    if (r.verified) json.Key("verified"), json.Bool(*r.verified);
+    if (const auto& block = r.serialBlock) {
+        json.Key("serialBlock");
+        json.BeginObject();
+        json.Key("start"), json.String(HexDigitsOf(block->start, 8));
+        json.Key("count"), json.Integer(block->count);
+        json.Key("step"), json.String(HexDigitsOf(block->step, 8));
+        json.EndObject();
+    }
+}
+
+}  // namespace
+
+void WriteOperationJson(JsonWriter& json, const OperationRecord& operation) {
+    json.BeginObject();
+    json.Key("id"), json.Integer(operation.id);
+    WriteAuditFields(json, operation);
+    json.Key("station"), json.String(operation.station);
+    json.Key("blockId"), OrNull(json, operation.blockId, [&json](int64_t id) { json.Integer(id); });
+    json.EndObject();
+}
+
+void WriteBlockJson(JsonWriter& json, const SerialBlock& b) {
+    json.BeginObject();
+    json.Key("id"), json.Integer(b.id);
+    json.Key("series"), json.String(b.series);
+    json.Key("start"), json.Integer(b.start);
+    json.Key("count"), json.Integer(b.count);
+    json.Key("step"), json.Integer(b.step);
+    json.Key("last"), json.Integer(b.Last());
+    json.Key("state"), json.String(b.state);
+    json.Key("station"), json.String(b.station);
+    json.Key("burner"), json.String(b.burner);
+    json.Key("burnerId"), OrNull(json, b.burnerId, [&json](uint32_t id) { json.String(HexDigitsOf(id, 8)); });
+    json.Key("time"), json.String(b.time);
+    json.Key("used"), OrNull(json, b.used, [&json](uint32_t used) { json.Integer(used); });
+    json.Key("reason"), json.String(b.reason);
+    json.EndObject();
+}
+
 ordered_json BlockJson(const SerialBlock& b) {
     ordered_json json = {
         {"id", b.id},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "production/RecordJson.h"
+#include "production/store/JsonWriter.h"
 #include "production/store/ProductionStore.h"
 
 // The store's rows as JSON, one shape for tovrin-cli's --json output and
@@ -18,6 +19,10 @@ using production::JsonText;
 
 nlohmann::ordered_json OperationJson(const OperationRecord& operation);
 nlohmann::ordered_json BlockJson(const SerialBlock& block);
+// The same, written straight into a writer: the bytes dump would give,
+// without a tree per row (an export or a page of a thousand rows).
+void WriteOperationJson(JsonWriter& json, const OperationRecord& operation);
+void WriteBlockJson(JsonWriter& json, const SerialBlock& block);
 nlohmann::ordered_json TraceJson(uint32_t code, const Trace& trace);
 
 // The line view's own answers; their keys match the CLI's where they mean

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <map>
 #include <sstream>
@@ -232,6 +233,37 @@ TEST(ProductionStoreLine, EveryReaderReadsAStoreOnAReadOnlyMount) {
 }
 
 // A FIFO named as the store held a reader's open until a writer came.
+// A long listing read by a reader that stops early (`| head`): the command
+// stops too, says nothing about the closed pipe and ends as it would have.
+TEST(ProductionStoreLine, AListingPipedToHeadEndsQuietly) {
+    TempDirectory dir;
+    const std::string store = (dir / "line.db").string();
+    {
+        auto opened = production::store::ProductionStore::Open(*production::store::ParseStoreLocation(store));
+        ASSERT_TRUE(opened) << opened.error().message;
+        // Enough blocks and records that the output outgrows a pipe's buffer.
+        json ledger = {{"blocks", json::array()}};
+        for (int i = 0; i < 20'000; ++i)
+            ledger["blocks"].push_back({{"start", 16 * i}, {"count", 16}, {"step", 1}});
+        auto imported = opened->ImportLedger(ledger.dump(), "default", "station-1");
+        ASSERT_TRUE(imported) << imported.error().message;
+        std::vector<production::OperationRecord> records(20'000);
+        for (auto& r : records) r.station = "station-1", r.time = "2026-12-13T08:00:00Z", r.message = "x";
+        ASSERT_TRUE(opened->RecordOutcomes(records));
+    }
+    const std::string cli = (BinaryDirectory() / "tovrin-cli").string();
+    for (const std::string command : {"serials", "serials --json", "store export"}) {
+        // The listing's own status, as bash's pipefail gives it.
+        const ProcessResult run = RunProcess(
+            "/bin/bash", {"-c", "set -o pipefail; '" + cli + "' " + command + " --store '" + store + "' 2>'" +
+                                    (dir / "err").string() + "' | head -c 100 >/dev/null"});
+        EXPECT_EQ(run.exitCode, 0) << command;
+        std::ifstream err(dir / "err");
+        const std::string written((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(written, "") << command;
+    }
+}
+
 TEST(ProductionStoreLine, AFifoNamedAsTheStoreIsRefusedAtOnce) {
     TempDirectory dir;
     const auto fifo = dir / "line.db";

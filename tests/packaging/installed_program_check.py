@@ -156,6 +156,29 @@ def check_missing_share(usr):
             fail("paths does not say the share folder is missing:\n" + text)
 
 
+def check_store_module(usr):
+    """libpq is loaded only for a PostgreSQL store, from the module the package installs."""
+    cli = os.path.join(usr, "bin", "tovrin-cli")
+    needed = subprocess.run(["readelf", "-d", cli], capture_output=True, text=True).stdout
+    if "libpq" in needed:
+        fail("tovrin-cli itself links libpq; only its PostgreSQL module should")
+    if not glob.glob(os.path.join(usr, "lib", "**", "tovrin", "tovrin-store-postgresql.so"), recursive=True):
+        fail("the PostgreSQL module is not installed under the library folder")
+    # Port 1 answers nothing: the module loads and the connection fails.
+    server = ["history", "--store", "postgresql://127.0.0.1:1/none?connect_timeout=2"]
+    with tempfile.TemporaryDirectory() as scratch:
+        env = user_environment(os.path.join(scratch, "home"))
+        result = run([cli, *server], env, expect=1)
+        if "module" in result.stderr:
+            fail("the installed program does not find its PostgreSQL module:\n" + result.stderr)
+        alone = os.path.join(scratch, "usr", "bin")
+        os.makedirs(alone)
+        shutil.copy2(cli, alone)
+        result = run([os.path.join(alone, "tovrin-cli"), *server], env, expect=1)
+        if "tovrin-store-postgresql.so, which is not installed" not in result.stderr:
+            fail("a missing PostgreSQL module gives no clear message:\n" + result.stderr)
+
+
 def snapshot(usr):
     listing = {}
     for folder, _, files in os.walk(usr):
@@ -173,6 +196,7 @@ def main():
     elif what == "program":
         check_program(usr)
         check_missing_share(usr)
+        check_store_module(usr)
     elif what == "desktop-entry":
         entry = os.path.join(usr, "share/applications/tovrin.desktop")
         with open(entry, encoding="utf-8") as f:

@@ -423,7 +423,10 @@ TEST_P(StoreTest, HistoryIsNewestFirstAndYieldsCountPerStation) {
     EXPECT_EQ((*yields)[1].ok, 1);
 
     std::vector<std::string> exported;
-    ASSERT_TRUE(store.ForEachOperation([&](const OperationRecord& op) { exported.push_back(op.burner); }));
+    ASSERT_TRUE(store.ForEachOperation([&](const OperationRecord& op) {
+        exported.push_back(op.burner);
+        return true;
+    }));
     EXPECT_EQ(exported, (std::vector<std::string>{"sim:1", "sim:2", "sim:3"}));
 }
 
@@ -494,6 +497,45 @@ TEST_P(StoreTest, AStoreOfTheFirstVersionIsMigratedForward) {
     auto trace = store.TraceCode(0x2000 + 9, std::nullopt);
     ASSERT_TRUE(trace && *trace);
     EXPECT_EQ((*trace)->block.id, drawnId);
+}
+
+// A store of the second schema (its time index on the time alone) is
+// brought forward: the index widened, every record kept.
+TEST_P(StoreTest, AStoreOfTheSecondVersionIsMigratedForward) {
+    {
+        ProductionStore store = OpenStore();
+        OperationRecord record = Record(true, "sim:1");
+        record.station = "station-1";
+        ASSERT_TRUE(store.RecordOperation(record));
+        ASSERT_TRUE(ByHand().Execute("DROP INDEX operations_by_time"));
+        ASSERT_TRUE(ByHand().Execute("CREATE INDEX operations_by_time ON operations (recorded)"));
+        ASSERT_TRUE(ByHand().Execute("DROP INDEX serial_blocks_by_start"));
+        ASSERT_TRUE(
+            ByHand().Execute("CREATE INDEX serial_blocks_by_start ON serial_blocks (series, start_code)"));
+        ASSERT_TRUE(ByHand().Execute("UPDATE tovrin_store SET value = '2' WHERE name = 'schema_version'"));
+    }
+    auto reader = ProductionStore::Open(location_, ProductionStore::Access::ReadOnly);
+    ASSERT_FALSE(reader);
+    EXPECT_NE(reader.error().message.find("schema version 2 needs migrating"), std::string::npos)
+        << reader.error().message;
+
+    ProductionStore store = OpenStore();
+    auto version = ByHand().Query("SELECT value FROM tovrin_store WHERE name = 'schema_version'");
+    ASSERT_TRUE(version && version->size() == 1);
+    EXPECT_EQ(std::get<std::string>(version->front().at(0)), std::to_string(kSchemaVersion));
+    auto index =
+        ByHand().Query(GetParam() == Engine::Sqlite
+                           ? "SELECT sql FROM sqlite_master WHERE name = 'operations_by_time'"
+                           : "SELECT indexdef FROM pg_indexes WHERE indexname = 'operations_by_time'");
+    ASSERT_TRUE(index && index->size() == 1);
+    EXPECT_NE(std::get<std::string>(index->front().at(0)).find("recorded, station, outcome"),
+              std::string::npos);
+    OperationFilter since;
+    since.since = "2026-12-13T00:00:00Z";
+    auto listed = store.Operations(since);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed->front().burner, "sim:1");
 }
 
 TEST_P(StoreTest, AnotherProgramsDatabaseIsRefused) {
