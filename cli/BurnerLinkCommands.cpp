@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "cli/StoreCommands.h"
 #include "cli/TextFormat.h"
 #include "cli/WorkbenchSession.h"
+#include "image/ImageForBurner.h"
 #include "platform/easypod/AccessDoctor.h"
 #include "platform/easypod/BurnerBackends.h"
 #include "platform/easypod/EasyPod.h"
@@ -32,7 +34,8 @@
 #include "production/GangRun.h"
 #include "production/OperationRecord.h"
 #include "production/SerialBlocks.h"
-#include "production/store/StoreRecorder.h"
+#include "production/journal/Delivery.h"
+#include "production/journal/JournalRecorder.h"
 
 namespace tovrin::cli {
 namespace {
@@ -44,6 +47,9 @@ struct BackendOptions {
     std::string burner;  // empty: TOVRIN_BURNER, else usb
     burnersim::SimulatorSwitches sim;
 };
+
+// A reserve is for an outage of hours, not a second series.
+constexpr long long kMaxReserve = 10'000;
 
 // The "--sim-" switches are the daemon's switches under a prefix.
 constexpr std::string_view kSimSwitchPrefix = "sim-";
@@ -63,7 +69,8 @@ struct SessionOptions {
 struct StoreOptions {
     std::optional<std::string> store;
     std::string series{production::store::kDefaultSeries};
-    std::string station;  // empty: this host's name
+    std::string station;   // empty: this host's name
+    uint32_t reserve = 0;  // blocks per series held ahead for outages
 };
 
 struct DownloadOptions {
@@ -84,9 +91,31 @@ struct ChecksumOptions {
 // when no store is named and none is needed. nullopt after a failure.
 struct OpenedStore {
     std::optional<production::store::ProductionStore> store;
-    std::optional<production::store::StoreRecorder> recorder;
+    std::optional<production::journal::StationJournal> journal;
+    std::optional<production::journal::JournalRecorder> recorder;
     production::ProductionRecorder* Recorder() { return recorder ? &*recorder : nullptr; }
 };
+// With a reserve, a store that cannot be reached is no stop: the gang
+// programs from the reserve and its records wait in the journal.
+std::optional<production::store::ProductionStore> OpenStoreOrNote(CliContext& context,
+                                                                  const StoreOptions& options,
+                                                                  std::string& unreachable,
+                                                                  std::string& display) {
+    if (options.reserve == 0)
+        return OpenChosenStore(context, options.store, production::store::ProductionStore::Access::ReadWrite,
+                               "; nothing was sent");
+    auto choice = production::store::ChooseStore(options.store, context.paths.StateFolder());
+    if (!choice) {
+        context.Fail(kExitUsage, choice.error().message + "; nothing was sent");
+        return std::nullopt;
+    }
+    display = choice->location.display;
+    auto store = production::store::ProductionStore::Open(choice->location);
+    if (store) return std::move(*store);
+    unreachable = store.error().message;
+    return std::nullopt;
+}
+
 std::optional<std::unique_ptr<OpenedStore>> OpenStoreFor(CliContext& context, const StoreOptions& options,
                                                          bool needed) {
     auto opened = std::make_unique<OpenedStore>();
@@ -95,11 +124,23 @@ std::optional<std::unique_ptr<OpenedStore>> OpenStoreFor(CliContext& context, co
         context.Fail(kExitUsage, "--serial-series: " + named.error().message);
         return std::nullopt;
     }
-    opened->store = OpenChosenStore(
-        context, options.store, production::store::ProductionStore::Access::ReadWrite, "; nothing was sent");
-    if (!opened->store) return std::nullopt;
-    opened->recorder.emplace(*opened->store, options.series,
+    std::string unreachable, display;
+    opened->store = OpenStoreOrNote(context, options, unreachable, display);
+    if (!opened->store && unreachable.empty()) return std::nullopt;
+    opened->journal = OpenJournal(context, "; nothing was sent");
+    if (!opened->journal) return std::nullopt;
+    const std::string key = production::journal::StoreKey(opened->store ? opened->store->Display() : display);
+    opened->recorder.emplace(*opened->journal, opened->store ? &*opened->store : nullptr, key, options.series,
                              options.station.empty() ? production::HostName() : options.station);
+    opened->recorder->SetReserve(options.reserve);
+    if (!unreachable.empty()) {
+        context.err << "tovrin-cli: " << unreachable << "; records wait in the station journal "
+                    << opened->journal->Path().string() << "\n";
+        return opened;
+    }
+    // What an earlier run left (a crash, an unreachable store) goes first.
+    if (Status delivered = opened->recorder->Flush(); !delivered)
+        context.err << "tovrin-cli: " << delivered.error().message << "\n";
     return opened;
 }
 
@@ -331,7 +372,23 @@ void ReportRecordFailures(CliContext& context, const production::RecordKeeper& r
     for (const auto& failure : records.Failures()) context.Fail(kExitFailed, failure);
 }
 
+// Says on every gang that ran from the reserve, then draws the reserve
+// back up while the store can be reached.
+void KeepReserve(CliContext& context, production::journal::JournalRecorder& recorder,
+                 const image::Workbench& workbench, const DownloadOptions& options) {
+    if (!recorder.ReserveNote().empty()) context.err << "tovrin-cli: " << recorder.ReserveNote() << "\n";
+    if (options.store.reserve == 0) return;
+    const image::ImageFacts facts = image::FactsOfImage(workbench);
+    if (!facts.rollingCode) return;
+    auto held = recorder.TopUpReserve(options.serialBlock, facts.step, facts.initialValue);
+    if (!held) context.Fail(kExitFailed, held.error().message);
+}
+
 void Download(CliContext& context, const BackendOptions& backendOptions, const DownloadOptions& options) {
+    if (options.store.reserve > 0 && options.serialBlock == 0) {
+        context.Fail(kExitUsage, "--reserve: keeps blocks of --serial-block codes; give --serial-block too");
+        return;
+    }
     auto log = OpenLog(context, options.log);
     if (!log) return;
     auto store = OpenStoreFor(context, options.store, options.serialBlock > 0);
@@ -357,6 +414,7 @@ void Download(CliContext& context, const BackendOptions& backendOptions, const D
     const production::GangRunResult run =
         production::RunGangDownload(workbench, all, asker, gangOptions, records);
     records.Flush();
+    if ((*store)->recorder) KeepReserve(context, *(*store)->recorder, workbench, options);
     // A run stopped before anything was sent may still have recorded burners
     // that were absent; their record failures count too.
     if (run.stop != production::GangStop::None) ReportRecordFailures(context, records);
@@ -425,6 +483,21 @@ void ChipChecksum(CliContext& context, const BackendOptions& backendOptions, con
     ReportRecordFailures(context, records);
 }
 
+// A reserve of 0 keeps nothing and a negative one means nothing: both are
+// refused as plainly as a reserve the series cannot give.
+CLI::Validator ReserveCheck() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            long long value = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (ec != std::errc{} || end != text.data() + text.size()) return "not a whole number: " + text;
+            if (value < 1) return "keep at least 1 block (leave --reserve out to keep none)";
+            if (value > kMaxReserve) return "at most " + std::to_string(kMaxReserve) + " blocks per series";
+            return std::string();
+        },
+        "N >= 1");
+}
+
 void AddRecordingOptions(CLI::App& command, StoreOptions& options) {
     AddStoreOption(command, options.store);
     command
@@ -482,6 +555,11 @@ void AddBurnerLinkCommands(CLI::App& app, CliContext& context) {
         ->add_option("--serial-block", download->serialBlock,
                      "Give each burner its own block of this many rolling codes from the store's series")
         ->check(CLI::Range(uint32_t{1}, uint32_t{0xFFFFFFFF}));
+    downloadCommand
+        ->add_option("--reserve", download->store.reserve,
+                     "Keep this many blocks per series drawn ahead for this station, to program from "
+                     "while the store cannot be reached")
+        ->check(ReserveCheck());
     downloadCommand->add_option("--serial-series", download->store.series,
                                 "The series the blocks come from, one per product (default: default)");
     context.OnCommand(downloadCommand,

@@ -10,6 +10,7 @@
 #include "cli/TextFormat.h"
 #include "platform/system/FileIo.h"
 #include "platform/text/HexText.h"
+#include "production/journal/Delivery.h"
 #include "production/store/QueryTime.h"
 #include "production/store/StationName.h"
 #include "production/store/StoreJson.h"
@@ -49,7 +50,9 @@ std::vector<std::string> OperationRow(const production::OperationRecord& r) {
     return {r.time,
             Escaped(r.station),
             r.operation,
-            r.ok ? "ok" : "FAILED",
+            r.outcomeUnknown ? "UNKNOWN"
+            : r.ok           ? "ok"
+                             : "FAILED",
             Escaped(r.burner),
             HexOrDash(r.burnerId),
             EscapedGbk(r.chip),
@@ -148,7 +151,7 @@ void TraceCode(CliContext& context, const std::optional<std::string>& storeOptio
                 << r.sourceSha256.value_or("-") << "\n"
                 << "image    qvb " << (r.qvbChecksum ? Hex(*r.qvbChecksum, 4) : "-") << "  rom "
                 << (r.romChecksum ? Hex(*r.romChecksum, 4) : "-") << "\n"
-                << "outcome  " << (r.ok ? "ok" : "failed") << ": " << Escaped(r.message) << "\n";
+                << "outcome  " << production::OutcomeOf(r) << ": " << Escaped(r.message) << "\n";
 }
 
 void ShowHistory(CliContext& context, const std::optional<std::string>& storeOption,
@@ -258,6 +261,42 @@ std::optional<store::ProductionStore> OpenChosenStore(CliContext& context,
     return std::move(*opened);
 }
 
+std::optional<production::journal::StationJournal> OpenJournal(CliContext& context,
+                                                               std::string_view failureNote) {
+    auto journal = production::journal::StationJournal::Open(context.paths.StateFolder() /
+                                                             production::journal::kJournalFileName);
+    if (!journal) {
+        context.Fail(kExitFailed, journal.error().message + std::string(failureNote));
+        return std::nullopt;
+    }
+    return std::move(*journal);
+}
+
+namespace {
+
+void SyncJournal(CliContext& context, const std::optional<std::string>& storeOption) {
+    auto journal = OpenJournal(context);
+    if (!journal) return;
+    auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadWrite,
+                                  "; every record stays in the station journal");
+    if (!opened) return;
+    const std::string key = production::journal::StoreKey(opened->Display());
+    auto delivered = production::journal::DeliverWaiting(*journal, *opened, key);
+    if (!delivered) {
+        context.Fail(kExitFailed, delivered.error().message + "; every record stays in the station journal");
+        return;
+    }
+    context.out << "delivered " << delivered->delivered << " record(s) to " << opened->Display() << "\n";
+    const std::string rest = production::journal::DescribeDelivery(*delivered, journal->Path().string());
+    if (!delivered->refused.empty()) {
+        context.Fail(kExitFailed, rest.substr(0, rest.size() - 1));
+    } else if (!rest.empty()) {
+        context.out << rest;
+    }
+}
+
+}  // namespace
+
 void AddStoreCommands(CLI::App& app, CliContext& context) {
     struct Options {
         std::optional<std::string> store;
@@ -316,6 +355,9 @@ void AddStoreCommands(CLI::App& app, CliContext& context) {
     CLI::App* exportCommand =
         storeCommand->add_subcommand("export", "Every record as JSON Lines, oldest first");
     AddStoreOption(*exportCommand, options->store);
+    CLI::App* syncCommand = storeCommand->add_subcommand(
+        "sync", "Deliver the records waiting in this station's journal; name each one the store refuses");
+    AddStoreOption(*syncCommand, options->store);
 
     context.OnCommand(serials, [&context, options, close, check, import] {
         if (close->parsed())
@@ -334,7 +376,10 @@ void AddStoreCommands(CLI::App& app, CliContext& context) {
         ShowHistory(context, options->store,
                     HistoryFilter(options->since, options->stationFilter, options->limit), options->json);
     });
-    context.OnCommand(storeCommand, [&context, options] { ExportStore(context, options->store); });
+    context.OnCommand(storeCommand, [&context, options, syncCommand] {
+        if (syncCommand->parsed()) return SyncJournal(context, options->store);
+        ExportStore(context, options->store);
+    });
 }
 
 }  // namespace tovrin::cli

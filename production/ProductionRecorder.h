@@ -26,6 +26,13 @@ public:
     // Flush, to write a whole gang's at once.
     virtual Status Record(const OperationRecord& record, const std::optional<SerialBlock>& block) = 0;
     virtual Status Flush() { return Status::Ok(); }
+    // Before the first packet goes to a burner: the entry that stands for
+    // its record if the station dies before the burner answers. An error
+    // means the burner must not be programmed.
+    virtual Status Begin(const OperationRecord& /*entry*/) { return Status::Ok(); }
+    // True when records the store did not take are kept for a later
+    // delivery, so a failed Flush has lost nothing.
+    virtual bool KeepsUndelivered() const { return false; }
     // The store as messages may name it.
     virtual std::string Name() const = 0;
 };

@@ -3,6 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <string_view>
+
+#include "platform/system/Result.h"
 
 #include "production/OperationRecord.h"
 #include "production/SerialBlocks.h"
@@ -15,6 +18,10 @@ namespace tovrin::production {
 void AddAuditFields(nlohmann::ordered_json& json, const OperationRecord& record);
 // A record's serial block as the log writes it: start, count and step.
 nlohmann::ordered_json SerialBlockJson(const SerialBlock& block);
+
+// A record read back from its audit-log line; keys it lacks stay empty.
+// The station and the store's numbers are not in the line.
+Result<OperationRecord> RecordFromAuditJson(std::string_view text);
 
 // Texts from outside (a firmware string, a path) need not be UTF-8: bad
 // bytes become U+FFFD, which keeps the JSON valid instead of losing it.

@@ -21,7 +21,7 @@ inline constexpr auto kOperationColumns = ColumnsOf(
     "id", "recorded", "station", "host", "user_name", "version", "operation", "chip", "source",
     "source_sha256", "image_bytes", "qvb_checksum", "rom_checksum", "flags", "rolling_start", "rolling_step",
     "rolling_addresses", "burner", "burner_id", "firmware", "outcome", "message", "packets", "resends", "ms",
-    "verified", "block_id", "serial_start", "serial_count", "serial_step");
+    "verified", "block_id", "serial_start", "serial_count", "serial_step", "record_id");
 
 // Which records a listing takes, newest first unless `after` is given.
 struct OperationFilter {
@@ -50,7 +50,9 @@ Result<std::vector<OperationRecord>> OperationsFrom(Result<std::vector<SqlRow>> 
 // The record, under its station and block; its new id.
 Result<int64_t> InsertOperation(SqlDatabase& db, const OperationRecord& record);
 // Several burners' records, each block issued or void by its record's
-// outcome, in one transaction: a gang pays for one commit, not one a burner.
+// outcome (issued when it is unknown: the chip may carry its codes), in one
+// transaction: a gang pays for one commit, not one a burner. A record whose
+// id the store already holds is passed over, block and all.
 Status RecordOutcomes(SqlDatabase& db, std::span<const OperationRecord> records);
 
 Result<std::vector<OperationRecord>> Operations(SqlDatabase& db, const OperationFilter& filter);

@@ -51,6 +51,14 @@ const std::vector<Migration>& Migrations() {
         // Lets a trace and a draw bound their scans of start codes by the
         // widest block's span, instead of reading every block of a series.
         {2, {"CREATE INDEX serial_blocks_by_span ON serial_blocks ((code_count * step))"}},
+        // A station delivers each record under its own id until the store
+        // confirms it: one delivered twice must be stored once.
+        {4,
+         {"ALTER TABLE operations ADD COLUMN record_id TEXT",
+          "CREATE UNIQUE INDEX operations_by_record ON operations (station, record_id)",
+          // What each station last said of its journal, and when.
+          "CREATE TABLE station_contacts (station TEXT PRIMARY KEY, waiting BIGINT NOT NULL,"
+          " contact TEXT NOT NULL)"}},
     };
     return migrations;
 }

@@ -23,6 +23,7 @@ inline constexpr std::size_t kMaxSeriesNameLength = 64;
 
 // The block states, as the store's callers name them.
 using production::kBlockClosed;
+using production::kBlockHeld;
 using production::kBlockIssued;
 using production::kBlockReserved;
 using production::kBlockVoid;
@@ -40,6 +41,8 @@ struct DrawRequest {
     uint32_t step = 1;
     std::string station;
     std::vector<SerialBlockRequest> burners;
+    // Held blocks are a station's reserve, drawn ahead for outages.
+    std::string state{kBlockReserved};
 };
 
 // Two blocks of one series whose ranges meet.
@@ -72,6 +75,9 @@ Result<std::vector<SerialBlock>> DrawBlocks(SqlDatabase& db, const DrawRequest& 
 Status ChangeState(SqlDatabase& db, int64_t blockId, std::string_view from, std::string_view to,
                    std::optional<uint32_t> used, std::string_view reason);
 Status CloseBlock(SqlDatabase& db, int64_t blockId, uint32_t used, std::string_view reason);
+// A drawn block (reserved, or held in a station's reserve) becomes issued
+// or void by its record. Inside a transaction the caller holds.
+Status SettleBlock(SqlDatabase& db, int64_t blockId, std::string_view to, std::string_view reason);
 
 Result<std::vector<SerialBlock>> Blocks(SqlDatabase& db, const std::optional<std::string>& series);
 // The newest block that holds code, if any.

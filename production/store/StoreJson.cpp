@@ -42,10 +42,17 @@ ordered_json TraceJson(uint32_t code, const Trace& trace) {
 }
 
 ordered_json StationJson(const StationSummary& s) {
-    return {{"station", s.station},
-            {"ok", s.ok},
-            {"failed", s.failed},
-            {"last", s.last ? OperationJson(*s.last) : ordered_json()}};
+    ordered_json json = {{"station", s.station},
+                         {"ok", s.ok},
+                         {"failed", s.failed},
+                         {"last", s.last ? OperationJson(*s.last) : ordered_json()}};
+    json["waiting"] = s.waiting ? ordered_json(*s.waiting) : ordered_json();
+    json["offlineSince"] = s.offlineSince ? ordered_json(*s.offlineSince) : ordered_json();
+    ordered_json reserves = ordered_json::array();
+    for (const ReserveSummary& r : s.reserves)
+        reserves.push_back({{"series", r.series}, {"blocks", r.blocks}, {"codesLeft", r.codesLeft}});
+    json["reserves"] = std::move(reserves);
+    return json;
 }
 
 ordered_json SeriesJson(const SeriesSummary& s) {

@@ -90,6 +90,23 @@ protected:
         return request;
     }
 
+    // Takes an open store back to an older schema, as stores in the field are.
+    void UndoSchemaAfter(int version) {
+        const std::vector<std::pair<int, std::string>> undo = {
+            {4, "DROP TABLE station_contacts"},
+            {4, "DROP INDEX operations_by_record"},
+            {4, "ALTER TABLE operations DROP COLUMN record_id"},
+            {2, "DROP INDEX serial_blocks_by_span"},
+        };
+        for (const auto& [from, statement] : undo) {
+            if (from > version) {
+                ASSERT_TRUE(ByHand().Execute(statement)) << statement;
+            }
+        }
+        ASSERT_TRUE(ByHand().Execute("UPDATE tovrin_store SET value = $1 WHERE name = 'schema_version'",
+                                     {std::to_string(version)}));
+    }
+
     TempDirectory folder_;
     StoreLocation location_;
     std::unique_ptr<SqlDatabase> byHand_;
@@ -464,8 +481,8 @@ TEST_P(StoreTest, AStoreOfANewerVersionIsRefusedAndLeftAlone) {
         << refused.error().message;
 }
 
-// A store left at the first schema (made here by undoing the second's
-// index) is read-only refused, then brought forward with its blocks kept.
+// A store left at the first schema (made here by undoing the later
+// migrations) is read-only refused, then brought forward with its blocks kept.
 TEST_P(StoreTest, AStoreOfTheFirstVersionIsMigratedForward) {
     int64_t drawnId = 0;
     {
@@ -473,8 +490,7 @@ TEST_P(StoreTest, AStoreOfTheFirstVersionIsMigratedForward) {
         auto drawn = store.DrawBlocks(Draw(10, 1, 1, "default", 0x2000));
         ASSERT_TRUE(drawn);
         drawnId = (*drawn)[0].id;
-        ASSERT_TRUE(ByHand().Execute("DROP INDEX serial_blocks_by_span"));
-        ASSERT_TRUE(ByHand().Execute("UPDATE tovrin_store SET value = '1' WHERE name = 'schema_version'"));
+        UndoSchemaAfter(1);
     }
     auto reader = ProductionStore::Open(location_, ProductionStore::Access::ReadOnly);
     ASSERT_FALSE(reader);
@@ -488,6 +504,69 @@ TEST_P(StoreTest, AStoreOfTheFirstVersionIsMigratedForward) {
     auto trace = store.TraceCode(0x2000 + 9, std::nullopt);
     ASSERT_TRUE(trace && *trace);
     EXPECT_EQ((*trace)->block.id, drawnId);
+}
+
+// A store of the second schema, as stores in the field are: its records
+// have no id and keep none; new records are delivered once however often
+// they are sent.
+TEST_P(StoreTest, AStoreOfTheSecondVersionTakesRecordIdsAndStoresEachOnce) {
+    int64_t blockId = 0;
+    {
+        ProductionStore store = OpenStore();
+        auto drawn = store.DrawBlocks(Draw(10, 1, 2, "default", 0x3000));
+        ASSERT_TRUE(drawn);
+        blockId = (*drawn)[0].id;
+        OperationRecord old;
+        old.station = "station-1";
+        old.time = "2026-12-01T10:00:00Z";
+        old.operation = "checksum";
+        ASSERT_TRUE(store.RecordOperation(old));
+        UndoSchemaAfter(2);
+    }
+    byHand_.reset();
+    ProductionStore store = OpenStore();
+    auto version = ByHand().Query("SELECT value FROM tovrin_store WHERE name = 'schema_version'");
+    ASSERT_TRUE(version && version->size() == 1);
+    EXPECT_EQ(std::get<std::string>(version->front().at(0)), std::to_string(kSchemaVersion));
+
+    OperationRecord record;
+    record.station = "station-1";
+    record.time = "2026-12-02T10:00:00Z";
+    record.operation = "download";
+    record.ok = true;
+    record.blockId = blockId;
+    record.recordId = NewRecordId();
+    OperationRecord unknown = record;
+    unknown.ok = false;
+    unknown.outcomeUnknown = true;
+    unknown.blockId = blockId + 1;
+    unknown.recordId = NewRecordId();
+    const std::vector<OperationRecord> gang{record, unknown};
+    ASSERT_TRUE(store.RecordOutcomes(gang));
+    // Sent again, as after a crash between the store's commit and the
+    // journal's: nothing changes, and the blocks are not touched twice.
+    ASSERT_TRUE(store.RecordOutcomes(gang));
+
+    auto all = store.Operations({});
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 3u);
+    EXPECT_EQ(all->back().recordId, "");  // the old record
+    EXPECT_EQ((*all)[0].recordId, unknown.recordId);
+    EXPECT_TRUE((*all)[0].outcomeUnknown);
+    EXPECT_EQ(OutcomeOf((*all)[0]), kOutcomeUnknown);
+    auto blocks = store.Blocks(std::string("default"));
+    ASSERT_TRUE(blocks && blocks->size() == 2);
+    // An unknown outcome may have put the codes on a chip: never void.
+    for (const SerialBlock& block : *blocks) EXPECT_EQ(block.state, kBlockIssued) << block.id;
+
+    // A record whose block the store does not know is refused whole.
+    OperationRecord stray = record;
+    stray.recordId = NewRecordId();
+    stray.blockId = blockId + 100;
+    EXPECT_FALSE(store.RecordOutcomes(std::span(&stray, 1)));
+    auto after = store.Operations({});
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->size(), 3u);
 }
 
 TEST_P(StoreTest, AnotherProgramsDatabaseIsRefused) {
