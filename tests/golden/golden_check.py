@@ -204,7 +204,7 @@ def api_answers(folder):
         process.terminate()
         process.wait(10)
     shifted = os.path.join(folder, "shifted.db")
-    shutil.copy(STORE, shifted)
+    shutil.copy(STORE_COPY, shifted)
     shift_to_now(shifted)
     process, port = serve(shifted)
     try:
@@ -291,6 +291,11 @@ def main():
             return 0
         STORE_COPY = os.path.join(folder, "store.db")
         shutil.copy(STORE, STORE_COPY)
+        # Readers refuse a store of an older schema; a writer brings the copy
+        # forward, as a station's first run after an upgrade does.
+        migrated = cli("store", "sync", "--store", STORE_COPY, check=False)
+        if migrated.returncode != 0:
+            sys.exit(f"store sync: exit {migrated.returncode}\n{migrated.stderr.decode()}")
         answers = {**command_answers(), **api_answers(folder), **packet_logs(folder)}
     if MODE == "--record":
         os.makedirs(EXPECTED, exist_ok=True)
