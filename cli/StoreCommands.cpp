@@ -297,6 +297,27 @@ void SyncJournal(CliContext& context, const std::optional<std::string>& storeOpt
 
 }  // namespace
 
+namespace {
+
+// store export and store sync.
+void AddStoreGroup(CLI::App& app, CliContext& context) {
+    auto store = std::make_shared<std::optional<std::string>>();
+    CLI::App* storeCommand = app.add_subcommand("store", "The production store as a whole");
+    storeCommand->require_subcommand(1);
+    CLI::App* exportCommand =
+        storeCommand->add_subcommand("export", "Every record as JSON Lines, oldest first");
+    AddStoreOption(*exportCommand, *store);
+    CLI::App* syncCommand = storeCommand->add_subcommand(
+        "sync", "Deliver the records waiting in this station's journal; name each one the store refuses");
+    AddStoreOption(*syncCommand, *store);
+    context.OnCommand(storeCommand, [&context, store, syncCommand] {
+        if (syncCommand->parsed()) return SyncJournal(context, *store);
+        ExportStore(context, *store);
+    });
+}
+
+}  // namespace
+
 void AddStoreCommands(CLI::App& app, CliContext& context) {
     struct Options {
         std::optional<std::string> store;
@@ -350,14 +371,7 @@ void AddStoreCommands(CLI::App& app, CliContext& context) {
     history->add_flag("--json", options->json, "Print JSON");
     AddStoreOption(*history, options->store);
 
-    CLI::App* storeCommand = app.add_subcommand("store", "The production store as a whole");
-    storeCommand->require_subcommand(1);
-    CLI::App* exportCommand =
-        storeCommand->add_subcommand("export", "Every record as JSON Lines, oldest first");
-    AddStoreOption(*exportCommand, options->store);
-    CLI::App* syncCommand = storeCommand->add_subcommand(
-        "sync", "Deliver the records waiting in this station's journal; name each one the store refuses");
-    AddStoreOption(*syncCommand, options->store);
+    AddStoreGroup(app, context);
 
     context.OnCommand(serials, [&context, options, close, check, import] {
         if (close->parsed())
@@ -375,10 +389,6 @@ void AddStoreCommands(CLI::App& app, CliContext& context) {
     context.OnCommand(history, [&context, options] {
         ShowHistory(context, options->store,
                     HistoryFilter(options->since, options->stationFilter, options->limit), options->json);
-    });
-    context.OnCommand(storeCommand, [&context, options, syncCommand] {
-        if (syncCommand->parsed()) return SyncJournal(context, options->store);
-        ExportStore(context, options->store);
     });
 }
 

@@ -296,6 +296,9 @@ def main():
         migrated = cli("store", "sync", "--store", STORE_COPY, check=False)
         if migrated.returncode != 0:
             sys.exit(f"store sync: exit {migrated.returncode}\n{migrated.stderr.decode()}")
+        # Into the file itself, so that a copy of the file alone is migrated too.
+        with sqlite3.connect(STORE_COPY) as db:
+            db.execute("PRAGMA wal_checkpoint(TRUNCATE)")
         answers = {**command_answers(), **api_answers(folder), **packet_logs(folder)}
     if MODE == "--record":
         os.makedirs(EXPECTED, exist_ok=True)
