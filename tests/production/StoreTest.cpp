@@ -569,6 +569,65 @@ TEST_P(StoreTest, AStoreOfTheSecondVersionTakesRecordIdsAndStoresEachOnce) {
     EXPECT_EQ(after->size(), 3u);
 }
 
+// What the line view shows of a station: the records it last said were
+// waiting, since when it has been silent, and the blocks it holds.
+TEST_P(StoreTest, StationsShowWaitingRecordsSilenceAndReserves) {
+    ProductionStore store = OpenStore();
+    DrawRequest held = Draw(25, 1, 3, "default", 0x4000);
+    held.state = std::string(kBlockHeld);
+    ASSERT_TRUE(store.DrawBlocks(held));
+    OperationRecord record;
+    record.station = "station-1";
+    record.time = "2026-12-02T10:00:00Z";
+    record.operation = "download";
+    record.recordId = NewRecordId();
+    ASSERT_TRUE(store.RecordOutcomes(std::span(&record, 1)));
+    OperationRecord other = record;
+    other.station = "station-2";
+    other.recordId = NewRecordId();
+    ASSERT_TRUE(store.RecordOutcomes(std::span(&other, 1)));
+    ASSERT_TRUE(store.NoteStationContact("station-1", 7));
+    ASSERT_TRUE(store.NoteStationContact("station-2", 0));
+    // station-2 last spoke long ago.
+    ASSERT_TRUE(
+        ByHand().Execute("UPDATE station_contacts SET contact = '2026-01-01T00:00:00Z'"
+                         " WHERE station = 'station-2'"));
+
+    auto list = store.Stations("2026-01-01T00:00:00Z", 10);
+    ASSERT_TRUE(list) << list.error().message;
+    ASSERT_EQ(list->stations.size(), 2u);
+    const StationSummary& one = list->stations[0];
+    EXPECT_EQ(one.waiting, 7);
+    EXPECT_FALSE(one.offlineSince);
+    ASSERT_EQ(one.reserves.size(), 1u);
+    EXPECT_EQ(one.reserves[0].series, "default");
+    EXPECT_EQ(one.reserves[0].blocks, 3);
+    EXPECT_EQ(one.reserves[0].codesLeft, 75);
+    const StationSummary& two = list->stations[1];
+    EXPECT_EQ(two.waiting, 0);
+    EXPECT_EQ(two.offlineSince, "2026-01-01T00:00:00Z");
+    EXPECT_TRUE(two.reserves.empty());
+
+    // A held block is settled by its record like a reserved one, and its
+    // codes stay out of every later draw.
+    auto blocks = store.Blocks(std::string("default"));
+    ASSERT_TRUE(blocks && blocks->size() == 3);
+    OperationRecord fromReserve = record;
+    fromReserve.recordId = NewRecordId();
+    fromReserve.ok = true;
+    fromReserve.blockId = blocks->front().id;
+    ASSERT_TRUE(store.RecordOutcomes(std::span(&fromReserve, 1)));
+    auto next = store.DrawBlocks(Draw(10, 1, 1));
+    ASSERT_TRUE(next);
+    EXPECT_EQ((*next)[0].start, 0x4000u + 75);
+    auto after = store.Blocks(std::string("default"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->front().state, kBlockIssued);
+    auto overlaps = store.Overlaps();
+    ASSERT_TRUE(overlaps);
+    EXPECT_TRUE(overlaps->empty());
+}
+
 TEST_P(StoreTest, AnotherProgramsDatabaseIsRefused) {
     {
         auto database = GetParam() == Engine::Sqlite
