@@ -133,6 +133,11 @@ std::optional<std::unique_ptr<OpenedStore>> OpenStoreFor(CliContext& context, co
     opened->recorder.emplace(*opened->journal, opened->store ? &*opened->store : nullptr, key, options.series,
                              options.station.empty() ? production::HostName() : options.station);
     opened->recorder->SetReserve(options.reserve);
+    opened->recorder->SetReopen([&context, &options]() -> Result<production::store::ProductionStore> {
+        auto choice = production::store::ChooseStore(options.store, context.paths.StateFolder());
+        if (!choice) return choice.error();
+        return production::store::ProductionStore::Open(choice->location);
+    });
     if (!unreachable.empty()) {
         context.err << "tovrin-cli: " << unreachable << "; records wait in the station journal "
                     << opened->journal->Path().string() << "\n";

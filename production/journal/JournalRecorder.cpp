@@ -1,5 +1,7 @@
 #include "production/journal/JournalRecorder.h"
 
+#include <thread>
+
 #include "production/journal/Delivery.h"
 #include "production/store/ProductionStore.h"
 
@@ -37,6 +39,21 @@ Result<std::vector<SerialBlock>> JournalRecorder::FromReserve(const std::vector<
     return taken;
 }
 
+bool JournalRecorder::Reconnect() {
+    if (!reopen_ || !store_) return false;
+    const auto until = std::chrono::steady_clock::now() + kReconnectWait;
+    for (;;) {
+        auto store = reopen_();
+        if (store) {
+            reopened_ = std::make_unique<store::ProductionStore>(std::move(*store));
+            store_ = reopened_.get();
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+}
+
 Result<std::vector<SerialBlock>> JournalRecorder::DrawBlocks(const std::vector<SerialBlockRequest>& requests,
                                                              uint32_t count, uint32_t step,
                                                              uint32_t initial) {
@@ -48,6 +65,8 @@ Result<std::vector<SerialBlock>> JournalRecorder::DrawBlocks(const std::vector<S
     }
     const store::DrawRequest request{series_, initial, count, step, station_, requests};
     auto drawn = store_->DrawBlocks(request);
+    // Blocks a lost draw may have committed stay reserved, never handed out.
+    if (!drawn && Reconnect()) drawn = store_->DrawBlocks(request);
     if (drawn || reserve_ == 0) return drawn;
     return FromReserve(requests, count, step, drawn.error().message);
 }
@@ -85,6 +104,7 @@ Status JournalRecorder::Flush() {
     std::lock_guard lock(mutex_);
     if (!store_) return Status::Ok();  // the records wait in the journal; the caller says so
     auto delivered = DeliverWaiting(journal_, *store_, storeKey_, station_);
+    if (!delivered && Reconnect()) delivered = DeliverWaiting(journal_, *store_, storeKey_, station_);
     if (!delivered)
         return Error{delivered.error().message + "; every record stays in the station journal " +
                      journal_.Path().string() + " (tovrin-cli store sync delivers them)"};

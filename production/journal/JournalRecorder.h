@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -7,11 +10,13 @@
 #include "production/ProductionRecorder.h"
 #include "production/journal/StationJournal.h"
 
-namespace tovrin::production::store {
-class ProductionStore;
-}
+#include "production/store/ProductionStore.h"
 
 namespace tovrin::production::journal {
+
+// How long a station waits for its store to come back (a standby being
+// promoted) before a draw or a delivery counts as failed.
+inline constexpr std::chrono::seconds kReconnectWait{10};
 
 // A gang's serial blocks from the store, its records through the station
 // journal: each is synced to the journal as its burner ends and goes to the
@@ -41,6 +46,10 @@ public:
     // Draws held blocks until the reserve of blocks like these holds
     // reserve_ of them; how many it holds then.
     Result<std::size_t> TopUpReserve(uint32_t count, uint32_t step, uint32_t initial);
+    // How to reach the store again after a lost connection (a failover):
+    // a draw or a delivery that fails reconnects once, waiting at most
+    // kReconnectWait, and tries again.
+    void SetReopen(std::function<Result<store::ProductionStore>()> reopen) { reopen_ = std::move(reopen); }
     // Why the last draw came from the reserve and what is left, or empty.
     const std::string& ReserveNote() const { return reserveNote_; }
 
@@ -52,6 +61,9 @@ private:
     std::string storeKey_;
     std::optional<std::string> job_;
     uint32_t reserve_ = 0;
+    std::function<Result<store::ProductionStore>()> reopen_;
+    std::unique_ptr<store::ProductionStore> reopened_;
+    bool Reconnect();
     std::string reserveNote_;
     SerialBlock Like(uint32_t count, uint32_t step) const;
     Result<std::vector<SerialBlock>> FromReserve(const std::vector<SerialBlockRequest>& requests,
