@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "cli/StoreCommands.h"
 #include "cli/TextFormat.h"
 #include "cli/WorkbenchSession.h"
+#include "image/ImageForBurner.h"
 #include "platform/easypod/AccessDoctor.h"
 #include "platform/easypod/BurnerBackends.h"
 #include "platform/easypod/EasyPod.h"
@@ -34,7 +36,8 @@
 #include "production/OperationRecord.h"
 #include "production/SerialBlocks.h"
 #include "production/job/JobSettings.h"
-#include "production/store/StoreRecorder.h"
+#include "production/journal/Delivery.h"
+#include "production/journal/JournalRecorder.h"
 
 namespace tovrin::cli {
 namespace {
@@ -55,7 +58,8 @@ constexpr std::string_view kSimSwitchPrefix = "sim-";
 struct StoreOptions {
     std::optional<std::string> store;
     std::string series{production::store::kDefaultSeries};
-    std::string station;  // empty: this host's name
+    std::string station;   // empty: this host's name
+    uint32_t reserve = 0;  // blocks per series held ahead for outages
 };
 
 struct DownloadOptions {
@@ -82,9 +86,31 @@ struct ChecksumOptions {
 // when no store is named and none is needed. nullopt after a failure.
 struct OpenedStore {
     std::optional<production::store::ProductionStore> store;
-    std::optional<production::store::StoreRecorder> recorder;
+    std::optional<production::journal::StationJournal> journal;
+    std::optional<production::journal::JournalRecorder> recorder;
     production::ProductionRecorder* Recorder() { return recorder ? &*recorder : nullptr; }
 };
+// With a reserve, a store that cannot be reached is no stop: the gang
+// programs from the reserve and its records wait in the journal.
+std::optional<production::store::ProductionStore> OpenStoreOrNote(CliContext& context,
+                                                                  const StoreOptions& options,
+                                                                  std::string& unreachable,
+                                                                  std::string& display) {
+    if (options.reserve == 0)
+        return OpenChosenStore(context, options.store, production::store::ProductionStore::Access::ReadWrite,
+                               "; nothing was sent");
+    auto choice = production::store::ChooseStore(options.store, context.paths.StateFolder());
+    if (!choice) {
+        context.Fail(kExitUsage, choice.error().message + "; nothing was sent");
+        return std::nullopt;
+    }
+    display = choice->location.display;
+    auto store = production::store::ProductionStore::Open(choice->location);
+    if (store) return std::move(*store);
+    unreachable = store.error().message;
+    return std::nullopt;
+}
+
 std::optional<std::unique_ptr<OpenedStore>> OpenStoreFor(CliContext& context, const StoreOptions& options,
                                                          bool needed) {
     auto opened = std::make_unique<OpenedStore>();
@@ -93,11 +119,28 @@ std::optional<std::unique_ptr<OpenedStore>> OpenStoreFor(CliContext& context, co
         context.Fail(kExitUsage, "--serial-series: " + named.error().message);
         return std::nullopt;
     }
-    opened->store = OpenChosenStore(
-        context, options.store, production::store::ProductionStore::Access::ReadWrite, "; nothing was sent");
-    if (!opened->store) return std::nullopt;
-    opened->recorder.emplace(*opened->store, options.series,
+    std::string unreachable, display;
+    opened->store = OpenStoreOrNote(context, options, unreachable, display);
+    if (!opened->store && unreachable.empty()) return std::nullopt;
+    opened->journal = OpenJournal(context, "; nothing was sent");
+    if (!opened->journal) return std::nullopt;
+    const std::string key = production::journal::StoreKey(opened->store ? opened->store->Display() : display);
+    opened->recorder.emplace(*opened->journal, opened->store ? &*opened->store : nullptr, key, options.series,
                              options.station.empty() ? production::HostName() : options.station);
+    opened->recorder->SetReserve(options.reserve);
+    opened->recorder->SetReopen([&context, &options]() -> Result<production::store::ProductionStore> {
+        auto choice = production::store::ChooseStore(options.store, context.paths.StateFolder());
+        if (!choice) return choice.error();
+        return production::store::ProductionStore::Open(choice->location);
+    });
+    if (!unreachable.empty()) {
+        context.err << "tovrin-cli: " << unreachable << "; records wait in the station journal "
+                    << opened->journal->Path().string() << "\n";
+        return opened;
+    }
+    // What an earlier run left (a crash, an unreachable store) goes first.
+    if (Status delivered = opened->recorder->Flush(); !delivered)
+        context.err << "tovrin-cli: " << delivered.error().message << "\n";
     return opened;
 }
 
@@ -312,20 +355,25 @@ bool TakeJobSettings(CliContext& context, const StationJob& job, OpenedStore& op
         context.Fail(kExitFailed, applied.error().message + "; nothing was sent");
         return false;
     }
+    if (!opened.store) {
+        context.Fail(kExitFailed, "the store cannot be reached, and it counts the job's quantity; nothing was sent");
+        return false;
+    }
     if (!RegisterStationJob(context, *opened.store, job)) return false;
     options.verify = document.verifyDownload;
     options.serialBlock = document.serialBlock;
     if (document.serialBlock > 0) options.store.series = document.serialSeries;
-    opened.recorder.emplace(*opened.store, options.store.series,
-                            options.store.station.empty() ? production::HostName() : options.store.station);
+    opened.recorder->SetSeries(options.store.series);
     opened.recorder->ForJob(job.verified.job.sha256);
     return true;
 }
 
 // The station's rules, checked before anything is opened or created.
-bool KeepsStationRules(CliContext& context, const CLI::App& command, const DownloadOptions& options) {
+bool KeepsStationRules(CliContext& context, const CLI::App& command, DownloadOptions& options) {
     const auto station = ReadStationConfig(context);
     if (!station) return false;
+    if (options.store.reserve == 0 && options.serialBlock > 0 && station->reserve)
+        options.store.reserve = *station->reserve;
     if (!options.job.job.empty()) return RefuseSettingsBesideJob(context, command, kOptionsBesideJob);
     if (!station->requireJob) return true;
     context.Fail(kExitUsage, "this station runs jobs only (require-job=true in " +
@@ -343,9 +391,25 @@ std::optional<std::optional<StationJob>> StationJobFor(CliContext& context, cons
     return std::optional<StationJob>(std::move(*job));
 }
 
+// Says on every gang that ran from the reserve, then draws the reserve
+// back up while the store can be reached.
+void KeepReserve(CliContext& context, production::journal::JournalRecorder& recorder,
+                 const image::Workbench& workbench, const DownloadOptions& options) {
+    if (!recorder.ReserveNote().empty()) context.err << "tovrin-cli: " << recorder.ReserveNote() << "\n";
+    if (options.store.reserve == 0) return;
+    const image::ImageFacts facts = image::FactsOfImage(workbench);
+    if (!facts.rollingCode) return;
+    auto held = recorder.TopUpReserve(options.serialBlock, facts.step, facts.initialValue);
+    if (!held) context.Fail(kExitFailed, held.error().message);
+}
+
 void Download(CliContext& context, const BackendOptions& backendOptions, const CLI::App& command,
               DownloadOptions options) {
     if (!KeepsStationRules(context, command, options)) return;
+    if (options.store.reserve > 0 && options.serialBlock == 0 && options.job.job.empty()) {
+        context.Fail(kExitUsage, "--reserve: keeps blocks of --serial-block codes; give --serial-block too");
+        return;
+    }
     auto log = OpenLog(context, options.log);
     if (!log) return;
     const bool withJob = !options.job.job.empty();
@@ -391,6 +455,7 @@ void Download(CliContext& context, const BackendOptions& backendOptions, const C
     const production::GangRunResult run =
         production::RunGangDownload(workbench, all, asker, gangOptions, records);
     records.Flush();
+    if ((*store)->recorder) KeepReserve(context, *(*store)->recorder, workbench, options);
     // A run stopped before anything was sent may still have recorded burners
     // that were absent; their record failures count too.
     if (run.stop != production::GangStop::None) ReportRecordFailures(context, records);
@@ -457,6 +522,22 @@ void ChipChecksum(CliContext& context, const BackendOptions& backendOptions, con
     for (const auto* member : all)
         if (!member->Outcome().ok) context.exitCode = kExitFailed;
     ReportRecordFailures(context, records);
+}
+
+// A reserve of 0 keeps nothing and a negative one means nothing: both are
+// refused as plainly as a reserve the series cannot give.
+CLI::Validator ReserveCheck() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            long long value = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (ec != std::errc{} || end != text.data() + text.size()) return "not a whole number: " + text;
+            if (value < 1) return "keep at least 1 block (leave --reserve out to keep none)";
+            if (value > production::kMaxReserve)
+                return "at most " + std::to_string(production::kMaxReserve) + " blocks per series";
+            return std::string();
+        },
+        "N >= 1");
 }
 
 void AddRecordingOptions(CLI::App& command, StoreOptions& options) {
@@ -545,6 +626,11 @@ void AddBurnerLinkCommands(CLI::App& app, CliContext& context) {
         ->add_option("--serial-block", download->serialBlock,
                      "Give each burner its own block of this many rolling codes from the store's series")
         ->check(CLI::Range(uint32_t{1}, uint32_t{0xFFFFFFFF}));
+    downloadCommand
+        ->add_option("--reserve", download->store.reserve,
+                     "Keep this many blocks per series drawn ahead for this station, to program from "
+                     "while the store cannot be reached")
+        ->check(ReserveCheck());
     downloadCommand->add_option("--serial-series", download->store.series,
                                 "The series the blocks come from, one per product (default: default)");
     context.OnCommand(downloadCommand, [&context, backend, download, downloadCommand] {

@@ -6,12 +6,14 @@
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "catalogue/CatalogueLoader.h"
 #include "cli/AccessDoctorCommand.h"
 #include "cli/WorkbenchSession.h"
 #include "image/Workbench.h"
 #include "platform/text/GbkText.h"
+#include "production/journal/StationJournal.h"
 #include "production/store/StoreChoice.h"
 
 namespace tovrin::cli {
@@ -46,10 +48,20 @@ std::optional<StoreUse> ChosenStore(const CliContext& context) {
                     file ? std::string(State(choice->location.target)) : std::string("server"), why};
 }
 
+// The production store, then the station journal beside it.
+std::vector<StoreUse> StoreUses(const CliContext& context) {
+    std::vector<StoreUse> uses;
+    if (auto store = ChosenStore(context)) uses.push_back(std::move(*store));
+    const fs::path journal = context.paths.StateFolder() / production::journal::kJournalFileName;
+    uses.push_back({journal.string(), std::string(State(journal)),
+                    "the station journal: each record until the production store has it"});
+    return uses;
+}
+
 void PrintPaths(CliContext& context, bool json) {
     const catalogue::CatalogueLoad load = catalogue::LoadCatalogue(context.paths);
     const auto uses = context.paths.Uses();
-    const auto store = ChosenStore(context);
+    const auto stores = StoreUses(context);
     if (json) {
         ordered_json entries = ordered_json::array();
         for (const ProgramPathUse& use : uses)
@@ -57,9 +69,9 @@ void PrintPaths(CliContext& context, bool json) {
                                {"access", use.written ? "write" : "read"},
                                {"state", State(use.path)},
                                {"why", use.what}});
-        if (store)
+        for (const StoreUse& store : stores)
             entries.push_back(
-                {{"path", store->shown}, {"access", "write"}, {"state", store->state}, {"why", store->why}});
+                {{"path", store.shown}, {"access", "write"}, {"state", store.state}, {"why", store.why}});
         ordered_json hidden = ordered_json::array();
         for (const fs::path& path : load.hidden) hidden.push_back(text::FileNameToUtf8(path.string()));
         context.out << ordered_json{{"layout", LayoutName(context.paths.Layout())},
@@ -73,8 +85,8 @@ void PrintPaths(CliContext& context, bool json) {
     for (const ProgramPathUse& use : uses)
         context.out << (use.written ? "write " : "read  ") << use.path.string() << " (" << State(use.path)
                     << ")\n      " << use.what << "\n";
-    if (store)
-        context.out << "write " << store->shown << " (" << store->state << ")\n      " << store->why << "\n";
+    for (const StoreUse& store : stores)
+        context.out << "write " << store.shown << " (" << store.state << ")\n      " << store.why << "\n";
     for (const fs::path& path : load.hidden)
         context.out << "hidden " << text::FileNameToUtf8(path.string())
                     << "\n      by your file of the same chip name\n";

@@ -10,6 +10,7 @@
 #include "cli/TextFormat.h"
 #include "platform/system/FileIo.h"
 #include "platform/text/HexText.h"
+#include "production/journal/Delivery.h"
 #include "production/store/QueryTime.h"
 #include "production/store/StationName.h"
 #include "production/store/StoreJson.h"
@@ -89,7 +90,9 @@ std::vector<std::string> OperationRow(const production::OperationRecord& r) {
     return {r.time,
             Escaped(r.station),
             r.operation,
-            r.ok ? "ok" : "FAILED",
+            r.outcomeUnknown ? "UNKNOWN"
+            : r.ok           ? "ok"
+                             : "FAILED",
             Escaped(r.burner),
             HexOrDash(r.burnerId),
             EscapedGbk(r.chip),
@@ -180,7 +183,7 @@ void TraceCode(CliContext& context, const std::optional<std::string>& storeOptio
                 << r.sourceSha256.value_or("-") << "\n"
                 << "image    qvb " << (r.qvbChecksum ? Hex(*r.qvbChecksum, 4) : "-") << "  rom "
                 << (r.romChecksum ? Hex(*r.romChecksum, 4) : "-") << "\n"
-                << "outcome  " << (r.ok ? "ok" : "failed") << ": " << Escaped(r.message) << "\n";
+                << "outcome  " << production::OutcomeOf(r) << ": " << Escaped(r.message) << "\n";
     if (r.job)
         context.out << "job      " << Escaped(r.job->name) << "  work order " << Escaped(r.job->workOrder)
                     << "  sha256 " << r.job->sha256 << "\n";
@@ -311,24 +314,68 @@ std::optional<store::ProductionStore> OpenChosenStore(CliContext& context,
     return std::move(*opened);
 }
 
-// store export and store migrate.
-static void AddStoreWholeCommands(CLI::App& app, CliContext& context,
-                                  std::optional<std::string>& storeOption) {
+std::optional<production::journal::StationJournal> OpenJournal(CliContext& context,
+                                                               std::string_view failureNote) {
+    auto journal = production::journal::StationJournal::Open(context.paths.StateFolder() /
+                                                             production::journal::kJournalFileName);
+    if (!journal) {
+        context.Fail(kExitFailed, journal.error().message + std::string(failureNote));
+        return std::nullopt;
+    }
+    return std::move(*journal);
+}
+
+namespace {
+
+void SyncJournal(CliContext& context, const std::optional<std::string>& storeOption) {
+    auto journal = OpenJournal(context);
+    if (!journal) return;
+    auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadWrite,
+                                  "; every record stays in the station journal");
+    if (!opened) return;
+    const std::string key = production::journal::StoreKey(opened->Display());
+    auto delivered = production::journal::DeliverWaiting(*journal, *opened, key);
+    if (!delivered) {
+        context.Fail(kExitFailed, delivered.error().message + "; every record stays in the station journal");
+        return;
+    }
+    context.out << "delivered " << delivered->delivered << " record(s) to " << opened->Display() << "\n";
+    const std::string rest = production::journal::DescribeDelivery(*delivered, journal->Path().string());
+    if (!delivered->refused.empty()) {
+        context.Fail(kExitFailed, rest.substr(0, rest.size() - 1));
+    } else if (!rest.empty()) {
+        context.out << rest;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// store export and store sync.
+void AddStoreGroup(CLI::App& app, CliContext& context) {
+    auto store = std::make_shared<std::optional<std::string>>();
     CLI::App* storeCommand = app.add_subcommand("store", "The production store as a whole");
     storeCommand->require_subcommand(1);
     CLI::App* exportCommand =
         storeCommand->add_subcommand("export", "Every record as JSON Lines, oldest first");
-    AddStoreOption(*exportCommand, storeOption);
+    AddStoreOption(*exportCommand, *store);
+    CLI::App* syncCommand = storeCommand->add_subcommand(
+        "sync", "Deliver the records waiting in this station's journal; name each one the store refuses");
+    AddStoreOption(*syncCommand, *store);
     // Readers refuse a store of an older schema; this brings it forward
     // without drawing or recording anything.
     CLI::App* migrateCommand = storeCommand->add_subcommand(
         "migrate", "Bring the store to this version's schema, keeping everything");
-    AddStoreOption(*migrateCommand, storeOption);
-    context.OnCommand(storeCommand, [&context, &storeOption, migrateCommand] {
-        if (migrateCommand->parsed()) return MigrateStore(context, storeOption);
-        ExportStore(context, storeOption);
+    AddStoreOption(*migrateCommand, *store);
+    context.OnCommand(storeCommand, [&context, store, syncCommand, migrateCommand] {
+        if (syncCommand->parsed()) return SyncJournal(context, *store);
+        if (migrateCommand->parsed()) return MigrateStore(context, *store);
+        ExportStore(context, *store);
     });
 }
+
+}  // namespace
 
 void AddStoreCommands(CLI::App& app, CliContext& context) {
     struct Options {
@@ -385,6 +432,8 @@ void AddStoreCommands(CLI::App& app, CliContext& context) {
     history->add_flag("--json", options->json, "Print JSON");
     AddStoreOption(*history, options->store);
 
+    AddStoreGroup(app, context);
+
     context.OnCommand(serials, [&context, options, close, check, import] {
         if (close->parsed())
             return CloseSerialBlock(context, options->store, options->id, options->used, options->reason);
@@ -403,7 +452,6 @@ void AddStoreCommands(CLI::App& app, CliContext& context) {
                     HistoryFilter(options->since, options->stationFilter, options->jobFilter, options->limit),
                     options->json);
     });
-    AddStoreWholeCommands(app, context, options->store);
 }
 
 }  // namespace tovrin::cli

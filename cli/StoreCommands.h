@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/CliContext.h"
+#include "production/journal/StationJournal.h"
 #include "production/store/ProductionStore.h"
 #include "production/store/StoreChoice.h"
 
@@ -23,6 +24,10 @@ void AddStoreOption(CLI::App& command, std::optional<std::string>& store);
 std::optional<production::store::ProductionStore> OpenChosenStore(
     CliContext& context, const std::optional<std::string>& option,
     production::store::ProductionStore::Access access, std::string_view failureNote = "");
+
+// The station journal in the state folder, opened; nullopt after saying why.
+std::optional<production::journal::StationJournal> OpenJournal(CliContext& context,
+                                                               std::string_view failureNote = "");
 
 // Refuses, as a usage error, a --station name the store would refuse.
 CLI::Validator StationNameCheck();

@@ -38,7 +38,7 @@ std::string StoreFailureLine(std::string_view store, std::string_view why,
             {"time", r.time},
             {"burner", r.burner},
             {"burnerId", r.burnerId ? ordered_json(text::HexDigitsOf(*r.burnerId, 8)) : ordered_json()},
-            {"outcome", OutcomeWord(r.ok)},
+            {"outcome", OutcomeOf(r)},
             {"blockId", r.blockId ? ordered_json(*r.blockId) : ordered_json()}};
         if (r.serialBlock) item["serialBlock"] = SerialBlockJson(*r.serialBlock);
         records.push_back(std::move(item));

@@ -21,10 +21,34 @@ RecordKeeper::RecordKeeper(const std::optional<AuditLog>& log, ProductionRecorde
                            OperationFacts facts)
     : log_(log), store_(store), facts_(std::move(facts)) {}
 
+bool RecordKeeper::Begin(const GangMember& member, const image::ImageFacts& image,
+                         const std::optional<SerialBlock>& block) {
+    if (!store_) return true;
+    OperationRecord entry = MakeOperationRecord(facts_, member, image, block);
+    entry.recordId = NewRecordId();
+    entry.ok = false;
+    entry.outcomeUnknown = true;
+    entry.message = std::string(kOutcomeUnknownMessage);
+    Status begun =
+        entry.recordId.empty() ? Status(Error{"the kernel gave no random record id"}) : store_->Begin(entry);
+    std::lock_guard lock(mutex_);
+    if (begun) {
+        recordIds_[&member] = entry.recordId;
+        return true;
+    }
+    failures_.push_back("[" + member.Selector() + "] " + begun.error().message + "; nothing was sent to it");
+    return false;
+}
+
 void RecordKeeper::Keep(const GangMember& member, const image::ImageFacts& image,
                         const std::optional<SerialBlock>& block) {
     if (!log_ && !store_) return;
-    const OperationRecord record = MakeOperationRecord(facts_, member, image, block);
+    OperationRecord record = MakeOperationRecord(facts_, member, image, block);
+    {
+        std::lock_guard lock(mutex_);
+        const auto begun = recordIds_.find(&member);
+        record.recordId = begun != recordIds_.end() ? begun->second : NewRecordId();
+    }
     std::vector<Status> written;
     if (log_) written.push_back(log_->Append(record));
     if (store_) written.push_back(store_->Record(record, block));
@@ -41,13 +65,18 @@ void RecordKeeper::Flush() {
     std::vector<OperationRecord> lost = std::move(unflushed_);
     unflushed_.clear();
     if (written) return;
+    if (store_->KeepsUndelivered()) {
+        failures_.push_back(
+            std::string("[").append(store_->Name()).append("] ").append(written.error().message));
+        return;
+    }
     // The store's transaction took every record of the gang with it: name
     // each one, so the chips and blocks can be put right from the log.
     std::string message = written.error().message;
     if (!lost.empty()) {
         message += "; not recorded in the store:";
         for (const OperationRecord& r : lost) {
-            message += "\n  " + r.burner + ": " + std::string(OutcomeWord(r.ok));
+            message += "\n  " + r.burner + ": " + std::string(OutcomeOf(r));
             if (r.blockId) message += ", block " + std::to_string(*r.blockId);
             if (const auto& b = r.serialBlock)
                 message += " (" + std::to_string(b->count) + " codes from " + text::HexDigitsOf(b->start, 8) +
@@ -160,6 +189,11 @@ GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember*
     for (std::size_t i = 0; i < present.size(); ++i) position[present[i]] = i;
     RunOnEachMember(present, [&](GangMember& member) {
         const std::size_t i = position.at(&member);
+        // A chip whose record cannot be kept is a chip not programmed.
+        if (!records.Begin(member, facts[i], blocks[i])) {
+            member.Refuse("its record could not be journaled; nothing was sent to it");
+            return;
+        }
         member.Download(jobs[i], options.verify);
         records.Keep(member, facts[i], blocks[i]);
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -27,6 +28,11 @@ class RecordKeeper {
 public:
     RecordKeeper(const std::optional<AuditLog>& log, ProductionRecorder* store, OperationFacts facts);
 
+    // Before anything is sent to the member: its entry, outcome unknown, in
+    // the store's journal. False (the failure kept) when it cannot be
+    // written: that burner must not be programmed.
+    bool Begin(const GangMember& member, const image::ImageFacts& image,
+               const std::optional<SerialBlock>& block);
     void Keep(const GangMember& member, const image::ImageFacts& image,
               const std::optional<SerialBlock>& block);
     // Writes what the store keeps until the gang ends; call it once the run
@@ -43,7 +49,13 @@ private:
     std::vector<std::string> failures_;
     // What the store was given since its last flush.
     std::vector<OperationRecord> unflushed_;
+    // Each begun member's record id, so its outcome replaces its entry.
+    std::map<const GangMember*, std::string> recordIds_;
 };
+
+// What an entry says until its burner answers.
+inline constexpr std::string_view kOutcomeUnknownMessage =
+    "the station stopped before this burner's outcome was known; the chip may carry the block's codes";
 
 struct GangDownloadOptions {
     bool verify = false;  // read the checksums back and compare them with each burner's image

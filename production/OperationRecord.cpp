@@ -1,9 +1,11 @@
 #include "production/OperationRecord.h"
 
 #include <pwd.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -11,6 +13,7 @@
 #include "catalogue/ImageLayout.h"
 #include "image/ImageForBurner.h"
 #include "platform/text/GbkText.h"
+#include "platform/text/HexText.h"
 #include "production/GangMember.h"
 
 #ifndef TOVRIN_VERSION
@@ -42,6 +45,22 @@ std::string UserName() {
         return found->pw_name;
     const char* user = std::getenv("USER");
     return user != nullptr ? user : std::to_string(::geteuid());
+}
+
+std::string NewRecordId() {
+    uint8_t bytes[16];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return "";
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    std::string id;
+    for (uint8_t byte : bytes) id += text::HexDigitsOf(byte, 2);
+    return id;
 }
 
 OperationRecord MakeOperationRecord(const OperationFacts& facts, const GangMember& member,

@@ -36,6 +36,9 @@ struct RollingCodeRecord {
 // How an operation ended, as the log and the store write it.
 inline constexpr std::string_view kOutcomeOk = "ok";
 inline constexpr std::string_view kOutcomeFailed = "failed";
+// The station stopped after the burner was started and before it answered:
+// the chip may carry the block's codes.
+inline constexpr std::string_view kOutcomeUnknown = "unknown";
 constexpr std::string_view OutcomeWord(bool ok) {
     return ok ? kOutcomeOk : kOutcomeFailed;
 }
@@ -74,7 +77,21 @@ struct OperationRecord {
     std::optional<bool> verified;
     std::optional<SerialBlock> serialBlock;  // its start, count and step
     std::optional<JobReference> job;         // absent when run without a job
+    // Unique across stations (random, 128 bits), so a record delivered
+    // twice is stored once; empty for records made before there was one.
+    std::string recordId;
+    // Journaled before the burner ran, and it never answered.
+    bool outcomeUnknown = false;
 };
+
+// ok, failed or unknown.
+constexpr std::string_view OutcomeOf(const OperationRecord& record) {
+    return record.outcomeUnknown ? kOutcomeUnknown : OutcomeWord(record.ok);
+}
+
+// 32 hexadecimal digits from the kernel's random source; empty only when
+// the kernel gives none.
+std::string NewRecordId();
 
 // The time as the log writes it: 2026-12-11T16:37:05Z.
 std::string UtcTimestamp();

@@ -31,6 +31,13 @@ public:
     // A job's DrawBlocks holds them with its blocks instead, and may hand
     // out fewer blocks than asked for.
     virtual Result<std::size_t> HoldChips(std::size_t wanted) { return wanted; }
+    // Before the first packet goes to a burner: the entry that stands for
+    // its record if the station dies before the burner answers. An error
+    // means the burner must not be programmed.
+    virtual Status Begin(const OperationRecord& /*entry*/) { return Status::Ok(); }
+    // True when records the store did not take are kept for a later
+    // delivery, so a failed Flush has lost nothing.
+    virtual bool KeepsUndelivered() const { return false; }
     // The store as messages may name it.
     virtual std::string Name() const = 0;
 };

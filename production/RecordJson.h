@@ -3,6 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <string_view>
+
+#include "platform/system/Result.h"
 
 #include "production/OperationRecord.h"
 #include "production/SerialBlocks.h"
@@ -17,6 +20,10 @@ void AddAuditFields(nlohmann::ordered_json& json, const OperationRecord& record)
 nlohmann::ordered_json SerialBlockJson(const SerialBlock& block);
 // {"name", "sha256", "workOrder"}
 nlohmann::ordered_json JobJson(const JobReference& job);
+
+// A record read back from its audit-log line; keys it lacks stay empty.
+// The station and the store's numbers are not in the line.
+Result<OperationRecord> RecordFromAuditJson(std::string_view text);
 
 // Texts from outside (a firmware string, a path) need not be UTF-8: bad
 // bytes become U+FFFD, which keeps the JSON valid instead of losing it.

@@ -26,6 +26,9 @@ inline constexpr std::string_view kBlockReserved = "reserved";
 inline constexpr std::string_view kBlockIssued = "issued";
 inline constexpr std::string_view kBlockVoid = "void";
 inline constexpr std::string_view kBlockClosed = "closed";
+// Drawn ahead for a station to program from while the store is away; it
+// becomes issued or void when that station's record arrives.
+inline constexpr std::string_view kBlockHeld = "held";
 
 // Who asks for a block: the burner's selector and its identity, if known.
 struct SerialBlockRequest {

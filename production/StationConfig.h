@@ -13,11 +13,13 @@ namespace tovrin::production {
 inline constexpr std::string_view kStationConfigPath = "/etc/tovrin/station.conf";
 // Tests and unusual installations name another file.
 inline constexpr const char* kStationConfigVariable = "TOVRIN_STATION_CONF";
-inline constexpr uint32_t kMaxReserve = 1'000'000;
+// Blocks per series a station keeps drawn ahead: enough for an outage of
+// hours, not a second series.
+inline constexpr uint32_t kMaxReserve = 10'000;
 
 struct StationConfig {
     bool requireJob = false;          // require-job=true: only jobs run here
-    std::optional<uint32_t> reserve;  // reserve=N: serial codes kept on hand
+    std::optional<uint32_t> reserve;  // reserve=N: blocks per series drawn ahead for outages
 };
 
 // "key=value" lines; blank lines and lines starting with '#' are comments.

@@ -46,6 +46,24 @@ std::string CodesIn(std::string_view state, std::string_view codes, std::string_
            " ELSE 0 END) AS " + std::string(name);
 }
 
+// What each station last said of its journal, and the blocks it holds.
+Status AddContacts(SqlDatabase& db, const std::string& first, const std::string& last,
+                   std::map<std::string, StationSummary>& byName) {
+    auto contacts = StationContacts(db, first, last);
+    if (!contacts) return contacts.error();
+    auto reserves = StationReserves(db, first, last);
+    if (!reserves) return reserves.error();
+    const std::string offline = OfflineBefore();
+    for (auto& [name, summary] : byName) {
+        if (auto told = contacts->find(name); told != contacts->end()) {
+            summary.waiting = told->second.waiting;
+            if (told->second.contact < offline) summary.offlineSince = told->second.contact;
+        }
+        if (auto held = reserves->find(name); held != reserves->end()) summary.reserves = held->second;
+    }
+    return Status::Ok();
+}
+
 }  // namespace
 
 Result<StationList> Stations(SqlDatabase& db, const std::string& since, std::size_t limit) {
@@ -59,6 +77,7 @@ Result<StationList> Stations(SqlDatabase& db, const std::string& since, std::siz
     std::map<std::string, StationSummary> byName;
     for (const std::string& name : *names) byName[name].station = name;
     if (Status counted = CountOutcomes(db, since, names->back(), byName); !counted) return counted.error();
+    if (Status told = AddContacts(db, names->front(), names->back(), byName); !told) return told.error();
     for (auto& [name, summary] : byName) {
         OperationFilter latest;
         latest.station = name;

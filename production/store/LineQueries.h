@@ -9,6 +9,7 @@
 #include "platform/system/Result.h"
 #include "production/OperationRecord.h"
 #include "production/store/SqlDatabase.h"
+#include "production/store/StationContacts.h"
 
 // The read-only questions the line view asks, in one SQL text for both engines.
 namespace tovrin::production::store {
@@ -25,6 +26,12 @@ struct StationSummary {
     int64_t ok = 0;  // since the period's start
     int64_t failed = 0;
     std::optional<OperationRecord> last;  // whenever it was
+    // Records the station last said its journal still held; nothing when it
+    // never said (a station older than the journal).
+    std::optional<int64_t> waiting;
+    // Its last contact, when that is longer ago than kOfflineAfterSeconds.
+    std::optional<std::string> offlineSince;
+    std::vector<ReserveSummary> reserves;
 };
 
 // The first stations by name; truncated when the store holds more.

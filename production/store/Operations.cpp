@@ -65,7 +65,7 @@ SqlParams InsertValues(const OperationRecord& r) {
     v[C["burner"]] = Utf8Value(r.burner);
     v[C["burner_id"]] = OrNull(r.burnerId);
     v[C["firmware"]] = OrNull(r.firmware);
-    v[C["outcome"]] = std::string(OutcomeWord(r.ok));
+    v[C["outcome"]] = std::string(OutcomeOf(r));
     v[C["message"]] = Utf8Value(r.message);
     v[C["packets"]] = static_cast<int64_t>(r.packets);
     v[C["resends"]] = static_cast<int64_t>(r.resends);
@@ -82,6 +82,7 @@ SqlParams InsertValues(const OperationRecord& r) {
         v[C["job_sha256"]] = job->sha256;
         v[C["work_order"]] = Utf8Value(job->workOrder);
     }
+    if (!r.recordId.empty()) v[C["record_id"]] = Utf8Value(r.recordId);
     return SqlParams(v.begin() + 1, v.end());
 }
 
@@ -115,6 +116,7 @@ Result<OperationRecord> OperationFrom(const SqlRow& row) {
     r.burnerId = Optional<uint32_t>(row, C["burner_id"]);
     r.firmware = AsText(row.at(C["firmware"]));
     r.ok = Text(row, C["outcome"]) == kOutcomeOk;
+    r.outcomeUnknown = Text(row, C["outcome"]) == kOutcomeUnknown;
     r.message = Text(row, C["message"]);
     r.packets = Count(row, C["packets"]);
     r.resends = Count(row, C["resends"]);
@@ -130,6 +132,7 @@ Result<OperationRecord> OperationFrom(const SqlRow& row) {
     }
     if (auto name = AsText(row.at(C["job_name"])))
         r.job = JobReference{*name, Text(row, C["job_sha256"]), Text(row, C["work_order"])};
+    r.recordId = Text(row, C["record_id"]);
     return r;
 }
 
@@ -160,15 +163,17 @@ Status RecordOutcomes(SqlDatabase& db, std::span<const OperationRecord> records,
     if (records.empty() && (!quota || quota->held == 0)) return Status::Ok();
     if (Status begun = db.BeginWrite(); !begun) return begun;
     WriteScope scope(db);
+    const std::string insert = "INSERT INTO operations (" + C.List(1) + ") VALUES (" + C.Placeholders(1) +
+                               ") ON CONFLICT (station, record_id) DO NOTHING RETURNING id";
     for (const OperationRecord& record : records) {
-        if (record.blockId) {
-            const std::string_view to = record.ok ? kBlockIssued : kBlockVoid;
-            const std::string_view reason = record.ok ? std::string_view{} : record.message;
-            if (Status changed = ChangeState(db, *record.blockId, kBlockReserved, to, std::nullopt, reason);
-                !changed)
-                return changed;
-        }
-        if (auto recorded = InsertOperation(db, record); !recorded) return recorded.error();
+        if (Status named = CheckStationName(record.station); !named) return named;
+        auto inserted = db.Query(insert, InsertValues(record));
+        if (!inserted) return inserted.error();
+        if (inserted->empty()) continue;  // delivered before
+        if (!record.blockId) continue;
+        const std::string_view to = record.ok || record.outcomeUnknown ? kBlockIssued : kBlockVoid;
+        const std::string_view reason = record.ok ? std::string_view{} : record.message;
+        if (Status changed = SettleBlock(db, *record.blockId, to, reason); !changed) return changed;
     }
     // The chips a gang held are settled with its records: either both are
     // stored or neither.

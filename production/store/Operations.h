@@ -23,7 +23,7 @@ inline constexpr auto kOperationColumns =
               "source_sha256", "image_bytes", "qvb_checksum", "rom_checksum", "flags", "rolling_start",
               "rolling_step", "rolling_addresses", "burner", "burner_id", "firmware", "outcome", "message",
               "packets", "resends", "ms", "verified", "block_id", "serial_start", "serial_count",
-              "serial_step", "job_name", "job_sha256", "work_order");
+              "serial_step", "job_name", "job_sha256", "work_order", "record_id");
 
 // Which records a listing takes, newest first unless `after` is given.
 struct OperationFilter {
@@ -53,7 +53,9 @@ Result<std::vector<OperationRecord>> OperationsFrom(Result<std::vector<SqlRow>> 
 // The record, under its station and block; its new id.
 Result<int64_t> InsertOperation(SqlDatabase& db, const OperationRecord& record);
 // Several burners' records, each block issued or void by its record's
-// outcome, in one transaction: a gang pays for one commit, not one a burner.
+// outcome (issued when it is unknown: the chip may carry its codes), in one
+// transaction: a gang pays for one commit, not one a burner. A record whose
+// id the store already holds is passed over, block and all.
 // A job's chips held for the gang are settled in the same transaction.
 Status RecordOutcomes(SqlDatabase& db, std::span<const OperationRecord> records,
                       const std::optional<QuotaSettlement>& quota = std::nullopt);

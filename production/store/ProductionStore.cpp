@@ -141,6 +141,10 @@ Result<std::vector<StationYield>> ProductionStore::YieldByHour(const std::string
     return store::Yields(*database_, since, true);
 }
 
+Status ProductionStore::NoteStationContact(std::string_view station, int64_t waiting) {
+    return store::NoteStationContact(*database_, station, waiting);
+}
+
 Result<int64_t> ProductionStore::NewestOperationId() {
     return store::NewestOperationId(*database_);
 }

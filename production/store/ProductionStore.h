@@ -95,6 +95,9 @@ public:
     Result<std::vector<StationYield>> YieldByHour(const std::string& since);
     Result<int64_t> NewestOperationId();
 
+    // What a station says of its journal as it delivers: records still waiting.
+    Status NoteStationContact(std::string_view station, int64_t waiting);
+
 private:
     explicit ProductionStore(std::unique_ptr<SqlDatabase> database) : database_(std::move(database)) {}
     // Prepares the schema on a database already open.

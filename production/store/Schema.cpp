@@ -64,6 +64,14 @@ const std::vector<Migration>& Migrations() {
              "ALTER TABLE operations ADD COLUMN work_order TEXT",
              "CREATE INDEX operations_by_job ON operations (job_name, id)",
          }},
+        // A station delivers each record under its own id until the store
+        // confirms it: one delivered twice must be stored once.
+        {4,
+         {"ALTER TABLE operations ADD COLUMN record_id TEXT",
+          "CREATE UNIQUE INDEX operations_by_record ON operations (station, record_id)",
+          // What each station last said of its journal, and when.
+          "CREATE TABLE station_contacts (station TEXT PRIMARY KEY, waiting BIGINT NOT NULL,"
+          " contact TEXT NOT NULL)"}},
         // A period's records and yields read from the time index alone, so
         // their cost follows the period, not the store: a yield no longer
         // walks every row by station, and a listing takes only the ids. The

@@ -64,6 +64,8 @@ Status CheckDraw(const DrawRequest& request) {
     if (Status named = CheckStationName(request.station); !named) return named;
     if (request.count == 0) return Error{"a serial block needs at least one rolling code"};
     if (request.step == 0) return Error{"a rolling-code step of 0 gives every chip the same code"};
+    if (request.state != kBlockReserved && request.state != kBlockHeld)
+        return Error{"a block is drawn reserved or held, not " + request.state};
     return Status::Ok();
 }
 
@@ -193,7 +195,7 @@ Result<std::vector<SerialBlock>> DrawBlocks(SqlDatabase& db, const DrawRequest& 
         block.start = static_cast<uint32_t>(next);
         block.count = request.count;
         block.step = request.step;
-        block.state = kBlockReserved;
+        block.state = request.state;
         block.station = request.station;
         block.burner = burner.burner;
         block.burnerId = burner.burnerId;
@@ -237,6 +239,13 @@ Status CloseBlock(SqlDatabase& db, int64_t blockId, uint32_t used, std::string_v
     if (Status changed = ChangeState(db, blockId, kBlockIssued, kBlockClosed, used, reason); !changed)
         return changed;
     return scope.Commit();
+}
+
+Status SettleBlock(SqlDatabase& db, int64_t blockId, std::string_view to, std::string_view reason) {
+    auto state = db.Query("SELECT state FROM serial_blocks WHERE id = $1", {blockId});
+    if (!state) return state.error();
+    const bool held = !state->empty() && Text(state->front(), 0) == kBlockHeld;
+    return ChangeState(db, blockId, held ? kBlockHeld : kBlockReserved, to, std::nullopt, reason);
 }
 
 Result<std::vector<SerialBlock>> Blocks(SqlDatabase& db, const std::optional<std::string>& series) {

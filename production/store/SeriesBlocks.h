@@ -24,6 +24,7 @@ inline constexpr std::size_t kMaxSeriesNameLength = 64;
 
 // The block states, as the store's callers name them.
 using production::kBlockClosed;
+using production::kBlockHeld;
 using production::kBlockIssued;
 using production::kBlockReserved;
 using production::kBlockVoid;
@@ -44,6 +45,8 @@ struct DrawRequest {
     // A job's draw holds a chip of its quantity per block, in the same
     // transaction; the burners past what is left get no block.
     std::optional<std::string> jobSha256{};
+    // Held blocks are a station's reserve, drawn ahead for outages.
+    std::string state{kBlockReserved};
 };
 
 // Two blocks of one series whose ranges meet.
@@ -76,6 +79,9 @@ Result<std::vector<SerialBlock>> DrawBlocks(SqlDatabase& db, const DrawRequest& 
 Status ChangeState(SqlDatabase& db, int64_t blockId, std::string_view from, std::string_view to,
                    std::optional<uint32_t> used, std::string_view reason);
 Status CloseBlock(SqlDatabase& db, int64_t blockId, uint32_t used, std::string_view reason);
+// A drawn block (reserved, or held in a station's reserve) becomes issued
+// or void by its record. Inside a transaction the caller holds.
+Status SettleBlock(SqlDatabase& db, int64_t blockId, std::string_view to, std::string_view reason);
 
 Result<std::vector<SerialBlock>> Blocks(SqlDatabase& db, const std::optional<std::string>& series);
 // The same one block at a time, in id order, never all in memory; stops

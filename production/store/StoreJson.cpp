@@ -64,7 +64,7 @@ void WriteAuditFields(JsonWriter& json, const OperationRecord& r) {
     json.Key("burner"), json.String(r.burner);
     json.Key("burnerId"), OrNull(json, r.burnerId, [&json](uint32_t id) { json.String(HexDigitsOf(id, 8)); });
     json.Key("firmware"), OrNull(json, r.firmware, text);
-    json.Key("outcome"), json.String(OutcomeWord(r.ok));
+    json.Key("outcome"), json.String(OutcomeOf(r));
     json.Key("message"), json.String(r.message);
     json.Key("packets"), json.Integer(static_cast<int64_t>(r.packets));
     json.Key("resends"), json.Integer(static_cast<int64_t>(r.resends));
@@ -78,6 +78,15 @@ void WriteAuditFields(JsonWriter& json, const OperationRecord& r) {
         json.Key("step"), json.String(HexDigitsOf(block->step, 8));
         json.EndObject();
     }
+    if (const auto& job = r.job) {
+        json.Key("job");
+        json.BeginObject();
+        json.Key("name"), json.String(job->name);
+        json.Key("sha256"), json.String(job->sha256);
+        json.Key("workOrder"), json.String(job->workOrder);
+        json.EndObject();
+    }
+    if (!r.recordId.empty()) json.Key("recordId"), json.String(r.recordId);
 }
 
 }  // namespace
@@ -134,12 +143,19 @@ ordered_json TraceJson(uint32_t code, const Trace& trace) {
 }
 
 ordered_json StationJson(const StationSummary& s) {
-    return {{"station", s.station},
-            {"ok", s.ok},
-            {"failed", s.failed},
-            {"last", s.last ? OperationJson(*s.last) : ordered_json()},
-            // The job of the station's newest operation: what it runs now.
-            {"job", s.last && s.last->job ? JobJson(*s.last->job) : ordered_json()}};
+    ordered_json json = {{"station", s.station},
+                         {"ok", s.ok},
+                         {"failed", s.failed},
+                         {"last", s.last ? OperationJson(*s.last) : ordered_json()},
+                         // The job of the station's newest operation: what it runs now.
+                         {"job", s.last && s.last->job ? JobJson(*s.last->job) : ordered_json()}};
+    json["waiting"] = s.waiting ? ordered_json(*s.waiting) : ordered_json();
+    json["offlineSince"] = s.offlineSince ? ordered_json(*s.offlineSince) : ordered_json();
+    ordered_json reserves = ordered_json::array();
+    for (const ReserveSummary& r : s.reserves)
+        reserves.push_back({{"series", r.series}, {"blocks", r.blocks}, {"codesLeft", r.codesLeft}});
+    json["reserves"] = std::move(reserves);
+    return json;
 }
 
 ordered_json StoredJobJson(const StoredJob& j) {

@@ -106,9 +106,11 @@ TEST(CliPaths, AProgramDirectoryHoldsEverythingAndSelectWritesThere) {
     std::vector<std::string> written;
     for (const auto& entry : paths["paths"])
         if (entry["access"] == "write") written.push_back(entry["path"]);
-    // The chip selection and the default production store, both in the one folder.
-    EXPECT_EQ(written, (std::vector<std::string>{(dir / "LastSelChip.TXT").string(),
-                                                 (dir / "production.db").string()}));
+    // The chip selection, the default production store and the station
+    // journal, all in the one folder.
+    EXPECT_EQ(written,
+              (std::vector<std::string>{(dir / "LastSelChip.TXT").string(), (dir / "production.db").string(),
+                                        (dir / "station-journal.sqlite").string()}));
 
     const ProcessResult selected = RunCli(dir.path(), {"select", "M8A10"});
     ASSERT_EQ(selected.exitCode, 0) << selected.standardError;

@@ -166,12 +166,8 @@ TEST_P(JobStoreTest, AStoreOfTheSecondVersionIsMigrated) {
         ASSERT_TRUE(store.RecordOperation(record));
         auto db = testing::OpenStoreDatabase(location_);
         ASSERT_TRUE(db);
-        for (const char* undo :
-             {"DROP INDEX operations_by_job", "ALTER TABLE operations DROP COLUMN job_name",
-              "ALTER TABLE operations DROP COLUMN job_sha256",
-              "ALTER TABLE operations DROP COLUMN work_order", "DROP TABLE jobs",
-              "UPDATE tovrin_store SET value = '2' WHERE name = 'schema_version'"})
-            ASSERT_TRUE((*db)->Execute(undo)) << undo;
+        Status undone = testing::UndoSchemaAfter(**db, 2);
+        ASSERT_TRUE(undone) << undone.error().message;
     }
     auto reader = ProductionStore::Open(location_, ProductionStore::Access::ReadOnly);
     ASSERT_FALSE(reader);

@@ -30,10 +30,17 @@ std::optional<std::string> UriIn(const std::filesystem::path& state, std::string
     return std::nullopt;
 }
 
-int Script(std::string_view verb, const std::filesystem::path& state) {
-    const std::string command = std::string("'") + TOVRIN_POSTGRES_SERVER_SCRIPT + "' " + std::string(verb) +
-                                " '" + state.string() + "' >/dev/null 2>&1";
+int Script(std::string_view verb, const std::filesystem::path& state,
+           const char* script = TOVRIN_POSTGRES_SERVER_SCRIPT) {
+    const std::string command =
+        std::string("'") + script + "' " + std::string(verb) + " '" + state.string() + "' >/dev/null 2>&1";
     return std::system(command.c_str());
+}
+
+std::filesystem::path PrivateState(std::string_view kind) {
+    static std::atomic<int> serial{0};
+    return std::filesystem::path(TOVRIN_POSTGRES_FIXTURE_STATE).parent_path() /
+           (std::string(kind) + std::to_string(::getpid()) + "-" + std::to_string(serial++));
 }
 
 }  // namespace
@@ -43,9 +50,7 @@ std::optional<std::string> PostgresTestServer::SharedUri(std::string& why) {
 }
 
 PostgresTestServer::PostgresTestServer() {
-    static std::atomic<int> serial{0};
-    state_ = std::filesystem::path(TOVRIN_POSTGRES_FIXTURE_STATE).parent_path() /
-             ("postgres-private-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+    state_ = PrivateState("postgres-private-");
     Script("start", state_);
     uri_ = UriIn(state_, why_);
 }
@@ -70,6 +75,24 @@ bool PostgresTestServer::Start() {
         "/server.log' -w -t 60 -o \"-c listen_addresses='' -c unix_socket_directories='" + cluster +
         "' -c fsync=off\" start >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
+}
+
+PostgresReplicaPair::PostgresReplicaPair() {
+    state_ = PrivateState("postgres-replicas-");
+    Script("start", state_, TOVRIN_POSTGRES_REPLICAS_SCRIPT);
+    uri_ = UriIn(state_, why_);
+}
+
+PostgresReplicaPair::~PostgresReplicaPair() {
+    Script("stop", state_, TOVRIN_POSTGRES_REPLICAS_SCRIPT);
+}
+
+bool PostgresReplicaPair::KillPrimary() {
+    return Script("kill-primary", state_, TOVRIN_POSTGRES_REPLICAS_SCRIPT) == 0;
+}
+
+bool PostgresReplicaPair::Promote() {
+    return Script("promote", state_, TOVRIN_POSTGRES_REPLICAS_SCRIPT) == 0;
 }
 
 std::optional<std::string> FreshDatabase(const std::string& serverUri, std::string_view name,

@@ -31,6 +31,26 @@ private:
     std::string why_;
 };
 
+// A primary with a synchronous standby, reached by one multi-host URI that
+// takes the server accepting writes: for failover tests.
+class PostgresReplicaPair {
+public:
+    PostgresReplicaPair();
+    ~PostgresReplicaPair();
+    PostgresReplicaPair(const PostgresReplicaPair&) = delete;
+    PostgresReplicaPair& operator=(const PostgresReplicaPair&) = delete;
+
+    const std::optional<std::string>& Uri() const { return uri_; }
+    const std::string& Why() const { return why_; }
+    bool KillPrimary();  // SIGKILL to its postmaster
+    bool Promote();      // the standby takes writes
+
+private:
+    std::filesystem::path state_;
+    std::optional<std::string> uri_;
+    std::string why_;
+};
+
 // Creates a database of its own on the server at serverUri and returns its URI.
 std::optional<std::string> FreshDatabase(const std::string& serverUri, std::string_view name,
                                          std::string& why);

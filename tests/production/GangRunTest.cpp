@@ -214,6 +214,50 @@ TEST_F(GangRunTest, RecordsTheStoreLostAreNamedOnTheConsoleAndInTheLog) {
     EXPECT_THAT(records.Failures()[1], ::testing::Not(HasSubstr("sim:a")));
 }
 
+// A journal that takes the first burner's entry and then fills up: the
+// second burner is sent nothing, and the first one's record keeps the id
+// its entry was given, with an outcome no longer unknown.
+class JournalFullAfterOne final : public CountingRecorder {
+public:
+    Status Begin(const OperationRecord& entry) override {
+        std::lock_guard lock(mutex);
+        if (!begun.empty()) return Error{"the station journal j: database or disk is full"};
+        begun.push_back(entry);
+        return Status::Ok();
+    }
+    std::vector<OperationRecord> begun;
+};
+
+TEST_F(GangRunTest, ABurnerWhoseEntryCannotBeJournaledIsNotProgrammed) {
+    JournalFullAfterOne store;
+    RecordKeeper records{noLog_, &store, OperationFacts{"download", "VB27C12", std::nullopt, std::nullopt}};
+    std::deque<Burner> burners;
+    burners.emplace_back("sim:a", 0xA);
+    burners.emplace_back("sim:b", 0xB);
+    YesToAll asker;
+    const GangRunResult run = RunGangDownload(bench_, Members(burners), asker, {false, &store, 10}, records);
+    ASSERT_EQ(run.stop, GangStop::None) << run.reason;
+
+    ASSERT_EQ(store.begun.size(), 1u);
+    const OperationRecord& entry = store.begun[0];
+    EXPECT_TRUE(entry.outcomeUnknown);
+    EXPECT_EQ(entry.recordId.size(), 32u);
+    ASSERT_TRUE(entry.serialBlock);
+    Burner& programmed = burners[0].member.Selector() == entry.burner ? burners[0] : burners[1];
+    Burner& refused = &programmed == &burners[0] ? burners[1] : burners[0];
+    EXPECT_TRUE(programmed.member.Outcome().ok);
+    EXPECT_FALSE(refused.member.Outcome().ok);
+    EXPECT_EQ(refused.firmware.PacketsAccepted(), 0u);
+    EXPECT_THAT(refused.member.Outcome().message, HasSubstr("could not be journaled"));
+
+    ASSERT_EQ(store.recorded.size(), 1u);  // nothing is recorded for the refused one
+    EXPECT_EQ(store.recorded[0].first.recordId, entry.recordId);
+    EXPECT_FALSE(store.recorded[0].first.outcomeUnknown);
+    const auto failures = records.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_THAT(failures[0], HasSubstr("database or disk is full; nothing was sent to it"));
+}
+
 TEST_F(GangRunTest, OneBurnerUnderTwoSelectorsIsRefusedTheOthersGoOn) {
     std::deque<Burner> burners;
     burners.emplace_back("sim:a", 0xA);

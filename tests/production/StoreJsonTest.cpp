@@ -48,6 +48,14 @@ std::vector<OperationRecord> Records() {
     full.serialBlock->count = 16;
     full.serialBlock->step = 1;
     records.push_back(full);
+    OperationRecord run = full;  // a job's record, journaled under its own id
+    run.job = JobReference{"remote-7", std::string(64, 'b'), "WO-\xE5\x8D\x95 \"7\""};
+    run.recordId = "line-1/0123456789abcdef0123456789abcdef";
+    records.push_back(run);
+    OperationRecord unanswered = full;
+    unanswered.ok = false;
+    unanswered.outcomeUnknown = true;
+    records.push_back(unanswered);
     OperationRecord odd = full;
     odd.chip = "Q3L88\xB0\xA1";                       // 8-bit text, not UTF-8
     odd.message = "line\nbreak\ttab\x01\x7F \\ end";  // controls and a backslash

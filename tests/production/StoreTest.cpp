@@ -90,6 +90,12 @@ protected:
         return request;
     }
 
+    // Takes an open store back to an older schema, as stores in the field are.
+    void UndoSchemaAfter(int version) {
+        Status undone = testing::UndoSchemaAfter(ByHand(), version);
+        ASSERT_TRUE(undone) << undone.error().message;
+    }
+
     TempDirectory folder_;
     StoreLocation location_;
     std::unique_ptr<SqlDatabase> byHand_;
@@ -467,8 +473,8 @@ TEST_P(StoreTest, AStoreOfANewerVersionIsRefusedAndLeftAlone) {
         << refused.error().message;
 }
 
-// A store left at the first schema (made here by undoing what the later
-// versions added) is read-only refused, then brought forward with its blocks kept.
+// A store left at the first schema (made here by undoing the later
+// migrations) is read-only refused, then brought forward with its blocks kept.
 TEST_P(StoreTest, AStoreOfTheFirstVersionIsMigratedForward) {
     int64_t drawnId = 0;
     {
@@ -476,14 +482,7 @@ TEST_P(StoreTest, AStoreOfTheFirstVersionIsMigratedForward) {
         auto drawn = store.DrawBlocks(Draw(10, 1, 1, "default", 0x2000));
         ASSERT_TRUE(drawn);
         drawnId = (*drawn)[0].id;
-        ASSERT_TRUE(ByHand().Execute("DROP INDEX serial_blocks_by_span"));
-        // The jobs of the third version.
-        for (const char* undo :
-             {"DROP INDEX operations_by_job", "ALTER TABLE operations DROP COLUMN job_name",
-              "ALTER TABLE operations DROP COLUMN job_sha256",
-              "ALTER TABLE operations DROP COLUMN work_order", "DROP TABLE jobs"})
-            ASSERT_TRUE(ByHand().Execute(undo)) << undo;
-        ASSERT_TRUE(ByHand().Execute("UPDATE tovrin_store SET value = '1' WHERE name = 'schema_version'"));
+        UndoSchemaAfter(1);
     }
     auto reader = ProductionStore::Open(location_, ProductionStore::Access::ReadOnly);
     ASSERT_FALSE(reader);
@@ -507,13 +506,9 @@ TEST_P(StoreTest, AStoreOfTheSecondVersionIsMigratedForward) {
         OperationRecord record = Record(true, "sim:1");
         record.station = "station-1";
         ASSERT_TRUE(store.RecordOperation(record));
-        ASSERT_TRUE(ByHand().Execute("DROP INDEX operations_by_time"));
-        ASSERT_TRUE(ByHand().Execute("CREATE INDEX operations_by_time ON operations (recorded)"));
-        ASSERT_TRUE(ByHand().Execute("DROP INDEX serial_blocks_by_start"));
-        ASSERT_TRUE(
-            ByHand().Execute("CREATE INDEX serial_blocks_by_start ON serial_blocks (series, start_code)"));
-        ASSERT_TRUE(ByHand().Execute("UPDATE tovrin_store SET value = '2' WHERE name = 'schema_version'"));
+        UndoSchemaAfter(2);
     }
+    byHand_.reset();
     auto reader = ProductionStore::Open(location_, ProductionStore::Access::ReadOnly);
     ASSERT_FALSE(reader);
     EXPECT_NE(reader.error().message.find("schema version 2 needs migrating"), std::string::npos)
@@ -536,6 +531,128 @@ TEST_P(StoreTest, AStoreOfTheSecondVersionIsMigratedForward) {
     ASSERT_TRUE(listed);
     ASSERT_EQ(listed->size(), 1u);
     EXPECT_EQ(listed->front().burner, "sim:1");
+}
+
+// A store of the second schema, as stores in the field are: its records
+// have no id and keep none; new records are delivered once however often
+// they are sent.
+TEST_P(StoreTest, AStoreOfTheSecondVersionTakesRecordIdsAndStoresEachOnce) {
+    int64_t blockId = 0;
+    {
+        ProductionStore store = OpenStore();
+        auto drawn = store.DrawBlocks(Draw(10, 1, 2, "default", 0x3000));
+        ASSERT_TRUE(drawn);
+        blockId = (*drawn)[0].id;
+        OperationRecord old;
+        old.station = "station-1";
+        old.time = "2026-12-01T10:00:00Z";
+        old.operation = "checksum";
+        ASSERT_TRUE(store.RecordOperation(old));
+        UndoSchemaAfter(2);
+    }
+    byHand_.reset();
+    ProductionStore store = OpenStore();
+    auto version = ByHand().Query("SELECT value FROM tovrin_store WHERE name = 'schema_version'");
+    ASSERT_TRUE(version && version->size() == 1);
+    EXPECT_EQ(std::get<std::string>(version->front().at(0)), std::to_string(kSchemaVersion));
+
+    OperationRecord record;
+    record.station = "station-1";
+    record.time = "2026-12-02T10:00:00Z";
+    record.operation = "download";
+    record.ok = true;
+    record.blockId = blockId;
+    record.recordId = NewRecordId();
+    OperationRecord unknown = record;
+    unknown.ok = false;
+    unknown.outcomeUnknown = true;
+    unknown.blockId = blockId + 1;
+    unknown.recordId = NewRecordId();
+    const std::vector<OperationRecord> gang{record, unknown};
+    ASSERT_TRUE(store.RecordOutcomes(gang));
+    // Sent again, as after a crash between the store's commit and the
+    // journal's: nothing changes, and the blocks are not touched twice.
+    ASSERT_TRUE(store.RecordOutcomes(gang));
+
+    auto all = store.Operations({});
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 3u);
+    EXPECT_EQ(all->back().recordId, "");  // the old record
+    EXPECT_EQ((*all)[0].recordId, unknown.recordId);
+    EXPECT_TRUE((*all)[0].outcomeUnknown);
+    EXPECT_EQ(OutcomeOf((*all)[0]), kOutcomeUnknown);
+    auto blocks = store.Blocks(std::string("default"));
+    ASSERT_TRUE(blocks && blocks->size() == 2);
+    // An unknown outcome may have put the codes on a chip: never void.
+    for (const SerialBlock& block : *blocks) EXPECT_EQ(block.state, kBlockIssued) << block.id;
+
+    // A record whose block the store does not know is refused whole.
+    OperationRecord stray = record;
+    stray.recordId = NewRecordId();
+    stray.blockId = blockId + 100;
+    EXPECT_FALSE(store.RecordOutcomes(std::span(&stray, 1)));
+    auto after = store.Operations({});
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->size(), 3u);
+}
+
+// What the line view shows of a station: the records it last said were
+// waiting, since when it has been silent, and the blocks it holds.
+TEST_P(StoreTest, StationsShowWaitingRecordsSilenceAndReserves) {
+    ProductionStore store = OpenStore();
+    DrawRequest held = Draw(25, 1, 3, "default", 0x4000);
+    held.state = std::string(kBlockHeld);
+    ASSERT_TRUE(store.DrawBlocks(held));
+    OperationRecord record;
+    record.station = "station-1";
+    record.time = "2026-12-02T10:00:00Z";
+    record.operation = "download";
+    record.recordId = NewRecordId();
+    ASSERT_TRUE(store.RecordOutcomes(std::span(&record, 1)));
+    OperationRecord other = record;
+    other.station = "station-2";
+    other.recordId = NewRecordId();
+    ASSERT_TRUE(store.RecordOutcomes(std::span(&other, 1)));
+    ASSERT_TRUE(store.NoteStationContact("station-1", 7));
+    ASSERT_TRUE(store.NoteStationContact("station-2", 0));
+    // station-2 last spoke long ago.
+    ASSERT_TRUE(
+        ByHand().Execute("UPDATE station_contacts SET contact = '2026-01-01T00:00:00Z'"
+                         " WHERE station = 'station-2'"));
+
+    auto list = store.Stations("2026-01-01T00:00:00Z", 10);
+    ASSERT_TRUE(list) << list.error().message;
+    ASSERT_EQ(list->stations.size(), 2u);
+    const StationSummary& one = list->stations[0];
+    EXPECT_EQ(one.waiting, 7);
+    EXPECT_FALSE(one.offlineSince);
+    ASSERT_EQ(one.reserves.size(), 1u);
+    EXPECT_EQ(one.reserves[0].series, "default");
+    EXPECT_EQ(one.reserves[0].blocks, 3);
+    EXPECT_EQ(one.reserves[0].codesLeft, 75);
+    const StationSummary& two = list->stations[1];
+    EXPECT_EQ(two.waiting, 0);
+    EXPECT_EQ(two.offlineSince, "2026-01-01T00:00:00Z");
+    EXPECT_TRUE(two.reserves.empty());
+
+    // A held block is settled by its record like a reserved one, and its
+    // codes stay out of every later draw.
+    auto blocks = store.Blocks(std::string("default"));
+    ASSERT_TRUE(blocks && blocks->size() == 3);
+    OperationRecord fromReserve = record;
+    fromReserve.recordId = NewRecordId();
+    fromReserve.ok = true;
+    fromReserve.blockId = blocks->front().id;
+    ASSERT_TRUE(store.RecordOutcomes(std::span(&fromReserve, 1)));
+    auto next = store.DrawBlocks(Draw(10, 1, 1));
+    ASSERT_TRUE(next);
+    EXPECT_EQ((*next)[0].start, 0x4000u + 75);
+    auto after = store.Blocks(std::string("default"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->front().state, kBlockIssued);
+    auto overlaps = store.Overlaps();
+    ASSERT_TRUE(overlaps);
+    EXPECT_TRUE(overlaps->empty());
 }
 
 TEST_P(StoreTest, AnotherProgramsDatabaseIsRefused) {

@@ -13,4 +13,8 @@ namespace tovrin::testing {
 Result<std::unique_ptr<production::store::SqlDatabase>> OpenStoreDatabase(
     const production::store::StoreLocation& location);
 
+// Takes a store of this build's schema back to an older version, as stores
+// in the field still are, so a test can watch it migrate forward.
+Status UndoSchemaAfter(production::store::SqlDatabase& db, int version);
+
 }  // namespace tovrin::testing
