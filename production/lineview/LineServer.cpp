@@ -42,6 +42,7 @@ Result<std::unique_ptr<LineServer>> LineServer::Create(ServeOptions options) {
 
 LineServer::LineServer(ServeOptions options)
     : options_(std::move(options)),
+      zone_(options_.view.timeZone ? *options_.view.timeZone : zone::TimeZone::Local()),
       pool_(std::make_unique<StorePool>(options_.store)),
       server_(std::make_unique<GatedServer>(GateLimits{.requestDeadline = options_.requestDeadline,
                                                        .keepAliveIdle = kIoTimeout,
@@ -99,11 +100,12 @@ void LineServer::Route() {
     });
 
     const std::string api(kApi);
-    s.Get(api + "/stations", Guarded(StationsEndpoint(*pool_)));
-    s.Get(api + "/operations", Guarded(OperationsEndpoint(*pool_)));
+    s.Get(api + "/stations", Guarded(StationsEndpoint(*pool_, zone_)));
+    s.Get(api + "/operations", Guarded(OperationsEndpoint(*pool_, zone_)));
     s.Get(api + "/series", Guarded(SeriesEndpoint(*pool_)));
     s.Get(api + R"(/trace/([^/]*))", Guarded(TraceEndpoint(*pool_)));
-    s.Get(api + "/yield", Guarded(YieldEndpoint(*pool_)));
+    s.Get(api + "/yield", Guarded(YieldEndpoint(*pool_, zone_)));
+    s.Get(api + "/view", Guarded(ViewEndpoint(options_.view)));
     s.Get(api + "/events", Guarded(EventsEndpoint(*pool_, stopping_)));
 
     for (const PageFile& file : PageFiles()) {

@@ -9,6 +9,7 @@
 #include "platform/system/Result.h"
 #include "production/lineview/Authentication.h"
 #include "production/lineview/ListenAddress.h"
+#include "production/lineview/ViewSettings.h"
 #include "production/store/StoreLocation.h"
 
 namespace tovrin::production::lineview {
@@ -24,6 +25,7 @@ struct ServeOptions {
     std::optional<std::string> token;
     // The longest a client may take to send a request, however it trickles in.
     std::chrono::milliseconds requestDeadline{std::chrono::seconds(10)};
+    ViewSettings view{};
 };
 
 // The line view: the JSON API, the event stream and the page, read-only.
@@ -46,6 +48,7 @@ private:
     void Route();
 
     ServeOptions options_;
+    zone::TimeZone zone_;
     int port_ = 0;
     std::unique_ptr<StorePool> pool_;
     std::unique_ptr<GatedServer> server_;

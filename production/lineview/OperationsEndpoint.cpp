@@ -13,7 +13,7 @@ using store::OperationFilter;
 using store::OperationJson;
 using store::ProductionStore;
 
-OperationFilter FilterOf(const httplib::Request& request) {
+OperationFilter FilterOf(const httplib::Request& request, const zone::TimeZone& zone) {
     Parameters parameters(request, {"station", "outcome", "chip", "since", "until", "before", "limit"});
     OperationFilter filter;
     filter.station = parameters.Text("station");
@@ -22,15 +22,16 @@ OperationFilter FilterOf(const httplib::Request& request) {
         filter.ok = *outcome == "ok";
     }
     filter.chip = parameters.Text("chip");
-    filter.since = parameters.Time("since");
-    filter.until = parameters.Time("until");
+    filter.since = parameters.Since("since", zone);
+    filter.until = parameters.Time("until", zone);
     filter.before = parameters.Integer<int64_t>("before", 1, INT64_MAX);
     filter.limit = parameters.Integer<std::size_t>("limit", 1, kMaxPageRows).value_or(100);
     return filter;
 }
 
-void AnswerOperations(StorePool& pool, const httplib::Request& request, httplib::Response& response) {
-    const OperationFilter filter = FilterOf(request);
+void AnswerOperations(StorePool& pool, const zone::TimeZone& zone, const httplib::Request& request,
+                      httplib::Response& response) {
+    const OperationFilter filter = FilterOf(request, zone);
     auto operations = pool.Ask<std::vector<OperationRecord>>(
         [&](ProductionStore& store) { return store.Operations(filter); });
     if (!operations) return SendError(response, 503, operations.error().message);
@@ -44,9 +45,9 @@ void AnswerOperations(StorePool& pool, const httplib::Request& request, httplib:
 
 }  // namespace
 
-httplib::Server::Handler OperationsEndpoint(StorePool& pool) {
-    return [&pool](const httplib::Request& request, httplib::Response& response) {
-        AnswerOperations(pool, request, response);
+httplib::Server::Handler OperationsEndpoint(StorePool& pool, const zone::TimeZone& zone) {
+    return [&pool, &zone](const httplib::Request& request, httplib::Response& response) {
+        AnswerOperations(pool, zone, request, response);
     };
 }
 

@@ -143,6 +143,30 @@ TEST(ProductionStoreLine, AGangDrawsABlockPerBurnerAndEachQuestionFindsIt) {
     EXPECT_EQ(Json(listed).back()["start"], byBurner[c.Selector()]["last"].get<uint32_t>() + 1);
 }
 
+// Each burner of a serial-numbered gang holds its own block's image: a
+// read-back against the one source can only match the first, while with
+// the store each is compared with the image of the block recorded for it.
+TEST(ProductionStoreLine, AChecksumWithTheStoreChecksEachBurnerAgainstItsOwnBlock) {
+    TempDirectory dir;
+    Daemon a(dir, "a", {"--id", "0000000A"});
+    Daemon c(dir, "c", {"--id", "0000000C"});
+    for (const Daemon* d : {&a, &c}) ASSERT_TRUE(WaitForSocket(d->socket));
+    const std::string store = (dir / "line.db").string();
+    ProcessResult run =
+        RunCli(BuiltSamples(), GangDownload(store, Burners({&a, &c}), {"--serial-block", "100"}));
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+
+    std::vector<std::string> checksum = Burners({&a, &c});
+    for (const std::string word : {"checksum", "--source"}) checksum.push_back(word);
+    checksum.push_back((BuiltSamples() / "demo.hex").string());
+    checksum.insert(checksum.end(), kRollingCode.begin(), kRollingCode.end());
+    ProcessResult alone = RunCli(BuiltSamples(), checksum);
+    EXPECT_EQ(alone.exitCode, 1) << alone.standardOutput;
+    checksum.insert(checksum.end(), {"--store", store});
+    ProcessResult withStore = RunCli(BuiltSamples(), checksum);
+    EXPECT_EQ(withStore.exitCode, 0) << withStore.standardOutput << withStore.standardError;
+}
+
 TEST(ProductionStoreLine, ReadBacksAreRecordedToo) {
     TempDirectory dir;
     Daemon a(dir, "a", {"--id", "0000000A"});

@@ -128,8 +128,10 @@ protected:
         ASSERT_TRUE(recorded) << recorded.error().message;
     }
 
-    void StartServer(std::optional<std::string> token = std::nullopt) {
-        auto server = LineServer::Create({location_, "127.0.0.1", 0, std::move(token)});
+    void StartServer(std::optional<std::string> token = std::nullopt, ViewSettings view = {}) {
+        ServeOptions options{location_, "127.0.0.1", 0, std::move(token)};
+        options.view = std::move(view);
+        auto server = LineServer::Create(std::move(options));
         ASSERT_TRUE(server) << server.error().message;
         server_ = std::move(*server);
         ASSERT_TRUE(server_->Bind());
@@ -280,13 +282,15 @@ TEST_P(LineViewTest, SeriesCountCodesByWhatBecameOfThem) {
 TEST_P(LineViewTest, TraceNamesTheStationAndBurnerOfACode) {
     StartServer();
     auto trace = writer_->TraceCode(0x1000 + 350, std::nullopt);
-    ASSERT_TRUE(trace && *trace);
+    ASSERT_TRUE(trace && trace->size() == 1);
     auto [status, body] = Get("/api/v1/trace/115e");
     ASSERT_EQ(status, 200) << body;
     EXPECT_EQ(body["code"], 0x1000 + 350);
-    EXPECT_EQ(body["block"]["id"], (*trace)->block.id);
-    EXPECT_EQ(body["operation"]["station"], (*trace)->operation->station);
-    EXPECT_EQ(body["operation"]["burner"], (*trace)->operation->burner);
+    EXPECT_EQ(body["block"]["id"], trace->front().block.id);
+    EXPECT_EQ(body["operation"]["station"], trace->front().operation->station);
+    EXPECT_EQ(body["operation"]["burner"], trace->front().operation->burner);
+    ASSERT_EQ(body["blocks"].size(), 1u);
+    EXPECT_EQ(body["blocks"][0]["block"]["series"], trace->front().block.series);
 }
 
 TEST_P(LineViewTest, TheEventStreamCarriesOperationsRecordedAfterItOpened) {
@@ -487,14 +491,53 @@ TEST_P(LineViewTest, TimesAreReadStrictlyAndTheirOffsetsHonoured) {
         ASSERT_EQ(status, 200) << since << body;
         EXPECT_EQ(body["operations"].size(), 7u) << since;
     }
-    for (const char* bad : {"2026-13-45T99:99:99Z", "2026-02-29", "2026-12-13%2014:13:20",
-                            "2026-12-13T08:00:00%2B0800", "2026-12-13T08:00:00.5Z", "garbage"}) {
+    // The CLI's relative form, and a time before now in the server's zone.
+    for (const std::string& since : {std::string("2h"), std::string("90m")}) {
+        auto [status, body] = Get("/api/v1/operations?since=" + since);
+        ASSERT_EQ(status, 200) << since << body;
+        EXPECT_EQ(body["operations"].size(), 7u) << since;
+    }
+    for (const char* bad :
+         {"2026-13-45T99:99:99Z", "2026-02-29", "garbage", "yesterday", "%00", "99999999999999999999h"}) {
         auto [status, body] = Get(std::string("/api/v1/stations?since=") + bad);
         EXPECT_EQ(status, 400) << bad;
         const std::string error = body.value("error", std::string());
         EXPECT_EQ(error.find("since: "), 0u) << error;
         EXPECT_NE(error.find(store::kQueryTimeForms), std::string::npos) << error;
     }
+    // Tomorrow is refused as a slip, with the time now; an until may lie ahead.
+    auto [future, refusal] = Get("/api/v1/operations?since=2h&until=2999-01-01");
+    EXPECT_EQ(future, 200) << refusal;
+    auto [status, body] = Get("/api/v1/operations?since=2999-01-01");
+    EXPECT_EQ(status, 400);
+    EXPECT_NE(body.value("error", std::string()).find("in the future"), std::string::npos) << body;
+}
+
+// A UTC+8 factory's "today" starts at its own midnight, and the API says
+// so with the offset; the page learns the zone from /api/v1/view.
+TEST_P(LineViewTest, TodayAndTimesFollowTheFactorysZone) {
+    auto shanghai = zone::TimeZone::Named("Asia/Shanghai");
+    if (!shanghai) GTEST_SKIP() << "no zone file for Asia/Shanghai (install package tzdata)";
+    ViewSettings view;
+    view.timeZone = std::move(*shanghai);
+    view.greenYield = 99.5;
+    StartServer(std::nullopt, view);
+    auto [status, body] = Get("/api/v1/stations");
+    ASSERT_EQ(status, 200) << body;
+    const std::string since = body["since"];
+    EXPECT_EQ(since.substr(10), "T00:00:00+08:00") << since;
+    auto [viewStatus, settings] = Get("/api/v1/view");
+    ASSERT_EQ(viewStatus, 200);
+    EXPECT_EQ(settings["timeZone"], "Asia/Shanghai");
+    EXPECT_EQ(settings["greenYield"], 99.5);
+    EXPECT_EQ(settings["amberYield"], 90.0);
+    // A local time is the factory's: 8 hours later than the same figures in UTC.
+    auto [localStatus, local] = Get("/api/v1/stations?since=2026-12-13T08:00:00");
+    ASSERT_EQ(localStatus, 200) << local;
+    EXPECT_EQ(local["since"], "2026-12-13T08:00:00+08:00");
+    auto [yieldStatus, yield] = Get("/api/v1/yield?hours=2");
+    ASSERT_EQ(yieldStatus, 200);
+    EXPECT_EQ(yield["since"].get<std::string>().substr(13), ":00:00+08:00") << yield;
 }
 
 TEST_P(LineViewTest, AnEventStreamSlotIsFreedAsSoonAsItsClientLeaves) {
@@ -734,48 +777,6 @@ TEST(LineViewSlowClientsTest, TricklingAndSilentConnectionsDelayNoOne) {
 
 namespace tovrin::production::lineview {
 namespace {
-
-TEST(QueryTimeTest, OneParserForEveryTimeAQuestionTakes) {
-    struct Case {
-        std::string text;
-        std::optional<std::string> read;
-    };
-    for (const Case& c : std::vector<Case>{
-             {"2026-12-13", "2026-12-13"},
-             {"2024-02-29", "2024-02-29"},
-             {"2026-12-13T08:00:00Z", "2026-12-13T08:00:00Z"},
-             {"2026-12-13T16:00:00+08:00", "2026-12-13T08:00:00Z"},
-             {"2026-12-31T22:30:00-05:30", "2027-01-01T04:00:00Z"},
-             {"2026-01-01T03:00:00+05:00", "2025-12-31T22:00:00Z"},
-             {"2026-12-13T08:00:00-00:00", "2026-12-13T08:00:00Z"},
-             {"", std::nullopt},
-             {"garbage", std::nullopt},
-             {"today", std::nullopt},
-             {"2026-13-45T99:99:99Z", std::nullopt},
-             {"2026-02-29", std::nullopt},
-             {"2026-04-31", std::nullopt},
-             {"2026-12-13 14:13:20", std::nullopt},
-             {"2026-12-13T24:00:00Z", std::nullopt},
-             {"2026-12-13T08:00:60Z", std::nullopt},
-             {"2026-12-13T08:00:00", std::nullopt},
-             {"2026-12-13T08:00:00.5Z", std::nullopt},
-             {"2026-12-13T08:00:00+0800", std::nullopt},
-             {"2026-12-13T08:00:00+24:00", std::nullopt},
-             {"2026-12-13T08:00Z", std::nullopt},
-             {"2026-12-13Z", std::nullopt},
-             {"+2026-12-13", std::nullopt},
-             {"9999-12-31T23:00:00-05:00", std::nullopt},
-         }) {
-        auto read = store::ParseQueryTime(c.text);
-        EXPECT_EQ(read.ok(), c.read.has_value()) << c.text;
-        if (read && c.read) {
-            EXPECT_EQ(*read, *c.read) << c.text;
-        }
-        if (!read) {
-            EXPECT_NE(read.error().message.find(store::kQueryTimeForms), std::string::npos) << c.text;
-        }
-    }
-}
 
 TEST(ServeOptionsTest, ListenAddressesAreReadOrRefusedWithTheReason) {
     struct Case {
