@@ -16,6 +16,8 @@ class StorePool;
 // Times without an offset are read in the zone; "today" is the zone's.
 httplib::Server::Handler StationsEndpoint(StorePool& pool, const zone::TimeZone& zone);
 httplib::Server::Handler OperationsEndpoint(StorePool& pool, const zone::TimeZone& zone);
+// The same filters' operations as CSV, every one of them, streamed.
+httplib::Server::Handler OperationsCsvEndpoint(StorePool& pool, const zone::TimeZone& zone);
 // One answer shared by every client for a while: summing the blocks is slow.
 httplib::Server::Handler SeriesEndpoint(StorePool& pool);
 httplib::Server::Handler TraceEndpoint(StorePool& pool);

@@ -102,6 +102,7 @@ void LineServer::Route() {
     const std::string api(kApi);
     s.Get(api + "/stations", Guarded(StationsEndpoint(*pool_, zone_)));
     s.Get(api + "/operations", Guarded(OperationsEndpoint(*pool_, zone_)));
+    s.Get(api + "/operations.csv", Guarded(OperationsCsvEndpoint(*pool_, zone_)));
     s.Get(api + "/series", Guarded(SeriesEndpoint(*pool_)));
     s.Get(api + R"(/trace/([^/]*))", Guarded(TraceEndpoint(*pool_)));
     s.Get(api + "/yield", Guarded(YieldEndpoint(*pool_, zone_)));

@@ -1,4 +1,10 @@
+#include <memory>
+
+#include "platform/text/HexText.h"
+#include "production/lineview/CsvText.h"
 #include "production/lineview/Endpoints.h"
+#include "production/lineview/LocalTime.h"
+#include "production/store/QueryTime.h"
 #include "production/lineview/JsonAnswer.h"
 #include "production/lineview/Parameters.h"
 #include "production/lineview/StorePool.h"
@@ -43,7 +49,75 @@ void AnswerOperations(StorePool& pool, const zone::TimeZone& zone, const httplib
              {{"operations", list}, {"next", full ? ordered_json(operations->back().id) : ordered_json()}});
 }
 
+constexpr const char* kCsvHeader =
+    "id,time,station,operation,outcome,burner,burnerId,chip,qvbChecksum,romChecksum,serialStart,serialCount,"
+    "message\r\n";
+
+std::vector<std::string> CsvCells(const OperationRecord& op, const zone::TimeZone& zone) {
+    const auto moment = store::ParseQueryMoment(op.time, {});
+    const auto hex = [](const auto& value, int digits) {
+        return value ? text::HexDigitsOf(*value, digits) : std::string();
+    };
+    const auto& block = op.serialBlock;
+    return {std::to_string(op.id),
+            moment ? ZonedText(zone, *moment) : op.time,
+            op.station,
+            op.operation,
+            op.ok ? "ok" : "failed",
+            op.burner,
+            hex(op.burnerId, 8),
+            op.chip,
+            hex(op.qvbChecksum, 4),
+            hex(op.romChecksum, 4),
+            block ? text::HexDigitsOf(block->start, 8) : std::string(),
+            block ? std::to_string(block->count) : std::string(),
+            op.message};
+}
+
+// The filtered operations, newest first, a page at a time: a million rows
+// stream through in the memory of one page.
+struct CsvExport {
+    OperationFilter filter;
+    bool headerSent = false;
+};
+
+bool SendCsvPage(StorePool& pool, const zone::TimeZone& zone, CsvExport& csv, httplib::DataSink& sink) {
+    std::string text;
+    if (!csv.headerSent) text = kCsvHeader, csv.headerSent = true;
+    auto page = pool.Ask<std::vector<OperationRecord>>(
+        [&](ProductionStore& store) { return store.Operations(csv.filter); });
+    // Headers are gone: a failure can only cut the file short, so a reader
+    // sees it is incomplete rather than trusting it.
+    if (!page) return false;
+    for (const OperationRecord& op : *page) text += CsvLine(CsvCells(op, zone));
+    if (!text.empty() && !sink.write(text.data(), text.size())) return false;
+    if (page->size() < csv.filter.limit) {
+        sink.done();
+        return true;
+    }
+    csv.filter.before = page->back().id;
+    return true;
+}
+
+void AnswerCsv(StorePool& pool, const zone::TimeZone& zone, const httplib::Request& request,
+               httplib::Response& response) {
+    auto csv = std::make_shared<CsvExport>();
+    csv->filter = FilterOf(request, zone);
+    csv->filter.limit = kMaxPageRows;
+    response.set_header("Content-Disposition", "attachment; filename=\"operations.csv\"");
+    response.set_chunked_content_provider("text/csv; charset=utf-8",
+                                          [&pool, &zone, csv](std::size_t, httplib::DataSink& sink) {
+                                              return SendCsvPage(pool, zone, *csv, sink);
+                                          });
+}
+
 }  // namespace
+
+httplib::Server::Handler OperationsCsvEndpoint(StorePool& pool, const zone::TimeZone& zone) {
+    return [&pool, &zone](const httplib::Request& request, httplib::Response& response) {
+        AnswerCsv(pool, zone, request, response);
+    };
+}
 
 httplib::Server::Handler OperationsEndpoint(StorePool& pool, const zone::TimeZone& zone) {
     return [&pool, &zone](const httplib::Request& request, httplib::Response& response) {

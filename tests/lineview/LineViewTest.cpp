@@ -19,6 +19,7 @@
 #include <set>
 #include <thread>
 
+#include "production/lineview/CsvText.h"
 #include "production/store/LineQueries.h"
 #include "production/store/QueryTime.h"
 #include "production/store/StationName.h"
@@ -538,6 +539,56 @@ TEST_P(LineViewTest, TodayAndTimesFollowTheFactorysZone) {
     auto [yieldStatus, yield] = Get("/api/v1/yield?hours=2");
     ASSERT_EQ(yieldStatus, 200);
     EXPECT_EQ(yield["since"].get<std::string>().substr(13), ":00:00+08:00") << yield;
+}
+
+// The export streams every filtered operation, a page at a time, as cells a
+// spreadsheet shows as text: no formula runs, no comma or quote splits a cell.
+TEST_P(LineViewTest, TheCsvExportStreamsEveryFilteredOperationAsPlainCells) {
+    Record({"station-c", UtcSecondsAgo(0), std::vector<bool>(1203, true), "=SUM(1,2)\"x"});
+    StartServer();
+    auto csv = client_->Get("/api/v1/operations.csv?station=station-c");
+    ASSERT_TRUE(csv);
+    ASSERT_EQ(csv->status, 200) << csv->body;
+    EXPECT_EQ(csv->get_header_value("Content-Type"), "text/csv; charset=utf-8");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = csv->body.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(csv->body.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 1u + 1203u);  // across two pages of the store
+    EXPECT_EQ(lines[0].substr(0, 17), "id,time,station,o");
+    EXPECT_NE(lines[1].find(",\"'=SUM(1,2)\"\"x\","), std::string::npos) << lines[1];
+    std::set<std::string> ids;
+    for (std::size_t i = 1; i < lines.size(); ++i) ids.insert(lines[i].substr(0, lines[i].find(',')));
+    EXPECT_EQ(ids.size(), 1203u);
+
+    auto markup = client_->Get("/api/v1/operations.csv?outcome=ok&station=" +
+                               httplib::detail::encode_query_param(kMarkupStation));
+    ASSERT_TRUE(markup);
+    EXPECT_EQ(markup->status, 200);
+    EXPECT_EQ(std::count(markup->body.begin(), markup->body.end(), '\n'), 2);
+    auto [status, body] = Get("/api/v1/operations.csv?outcome=maybe");
+    EXPECT_EQ(status, 400);
+    EXPECT_EQ(body.value("error", std::string()), "outcome: ok or failed");
+}
+
+TEST(CsvTextTest, CellsAreQuotedAndFormulasDisarmed) {
+    struct Case {
+        std::string text, cell;
+    };
+    for (const Case& c : std::vector<Case>{{"line-1", "line-1"},
+                                           {"", ""},
+                                           {"a,b", "\"a,b\""},
+                                           {"say \"hi\"", "\"say \"\"hi\"\"\""},
+                                           {"two\nlines", "\"two\nlines\""},
+                                           {"=1+2", "'=1+2"},
+                                           {"+1", "'+1"},
+                                           {"-1", "'-1"},
+                                           {"@SUM(A1)", "'@SUM(A1)"},
+                                           {"\tx", "'\tx"},
+                                           {"=HYPERLINK(\"x\",1)", "\"'=HYPERLINK(\"\"x\"\",1)\""},
+                                           {"Q3L88\xC4", "Q3L88\xEF\xBF\xBD"}}) {
+        EXPECT_EQ(CsvCell(c.text), c.cell) << c.text;
+    }
+    EXPECT_EQ(CsvLine({"a", "b,c"}), "a,\"b,c\"\r\n");
 }
 
 TEST_P(LineViewTest, AnEventStreamSlotIsFreedAsSoonAsItsClientLeaves) {
