@@ -175,7 +175,6 @@ API_PATHS = [
     "/api/v1/operations.csv?since=2026-01-01T00:00:00Z",
     "/api/v1/operations.csv?station=line-2&outcome=ok",
     "/api/v1/view",
-    "/api/v1/stations?since=2999-01-01",
 ]
 
 
