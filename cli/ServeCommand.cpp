@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -24,6 +25,8 @@ struct ServeArguments {
     std::optional<std::string> tokenFile;
     std::optional<std::string> timeZone;
     lineview::ViewSettings view;
+    std::optional<std::string> alarmCommand;
+    int alarmTimeoutSeconds = 10;
 };
 
 // The page's settings from the options, or why not.
@@ -53,6 +56,11 @@ void Serve(CliContext& context, const ServeArguments& arguments) {
     if (!view) return context.Fail(kExitUsage, view.error().message);
     lineview::ServeOptions options{location, listen->first, listen->second, std::nullopt};
     options.view = std::move(*view);
+    options.alarmCommand = arguments.alarmCommand;
+    options.alarmTimeout = std::chrono::seconds(arguments.alarmTimeoutSeconds);
+    options.log = [&context](const std::string& line) {
+        context.err << "tovrin-cli serve: " << line << std::endl;
+    };
     if (arguments.tokenFile) {
         auto token = lineview::ReadTokenFile(*arguments.tokenFile);
         if (!token) return context.Fail(kExitUsage, token.error().message);
@@ -120,6 +128,13 @@ void AddServeCommand(CLI::App& app, CliContext& context) {
         ->add_option("--alarm-yield", arguments->view.alarmYield,
                      "Alarm when that yield falls below this percentage (default 90)")
         ->check(percent);
+    serve->add_option("--alarm-command", arguments->alarmCommand,
+                      "Run this shell command for each new alarm, the alarm as JSON on its stdin "
+                      "(to page, mail or post it)");
+    serve
+        ->add_option("--alarm-timeout", arguments->alarmTimeoutSeconds,
+                     "Kill the alarm command after this many seconds (default 10)")
+        ->check(CLI::Range(1, 3600));
     context.OnCommand(serve, [&context, arguments] { Serve(context, *arguments); });
 }
 

@@ -26,6 +26,10 @@ httplib::Server::Handler YieldEndpoint(StorePool& pool, const zone::TimeZone& zo
 // leaves or stopping is set. At most kMaxEventStreams are open at once.
 // What the page is told of the server's settings: zone, thresholds, alarms.
 httplib::Server::Handler ViewEndpoint(const ViewSettings& settings);
+class AlarmWatch;
+// The alarms shown, and acknowledging one (POST, with kAcknowledgeHeader).
+httplib::Server::Handler AlarmsEndpoint(AlarmWatch& watch);
+httplib::Server::Handler AcknowledgeEndpoint(AlarmWatch& watch);
 inline constexpr int kMaxEventStreams = 16;
 httplib::Server::Handler EventsEndpoint(StorePool& pool, const std::atomic<bool>& stopping);
 

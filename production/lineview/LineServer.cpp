@@ -3,7 +3,10 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <iostream>
 
+#include "production/lineview/AlarmCommand.h"
+#include "production/lineview/AlarmWatch.h"
 #include "production/lineview/Endpoints.h"
 #include "production/lineview/GatedServer.h"
 #include "production/lineview/JsonAnswer.h"
@@ -55,6 +58,12 @@ LineServer::LineServer(ServeOptions options)
                                   {"X-Content-Type-Options", "nosniff"},
                                   {"Referrer-Policy", "no-referrer"},
                                   {"X-Frame-Options", "DENY"}});
+    if (options_.alarmCommand) {
+        auto log =
+            options_.log ? options_.log : [](const std::string& line) { std::cerr << line << std::endl; };
+        alarmCommand_ = std::make_unique<AlarmCommand>(*options_.alarmCommand, options_.alarmTimeout, log);
+    }
+    alarms_ = std::make_unique<AlarmWatch>(*pool_, options_.view, options_.alarmPeriod, alarmCommand_.get());
     Route();
 }
 
@@ -81,6 +90,7 @@ void LineServer::Run() {
 
 void LineServer::Stop() {
     stopping_ = true;
+    if (alarms_) alarms_->Stop();
     if (server_) {
         server_->stop();
         server_->Shutdown();
@@ -107,6 +117,8 @@ void LineServer::Route() {
     s.Get(api + R"(/trace/([^/]*))", Guarded(TraceEndpoint(*pool_)));
     s.Get(api + "/yield", Guarded(YieldEndpoint(*pool_, zone_)));
     s.Get(api + "/view", Guarded(ViewEndpoint(options_.view)));
+    s.Get(api + "/alarms", Guarded(AlarmsEndpoint(*alarms_)));
+    s.Post(api + R"(/alarms/([0-9]{1,18})/acknowledge)", Guarded(AcknowledgeEndpoint(*alarms_)));
     s.Get(api + "/events", Guarded(EventsEndpoint(*pool_, stopping_)));
 
     for (const PageFile& file : PageFiles()) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@
 
 namespace tovrin::production::lineview {
 
+class AlarmCommand;
+class AlarmWatch;
 class GatedServer;
 class StorePool;
 
@@ -26,6 +29,13 @@ struct ServeOptions {
     // The longest a client may take to send a request, however it trickles in.
     std::chrono::milliseconds requestDeadline{std::chrono::seconds(10)};
     ViewSettings view{};
+    // Run with each new alarm's JSON on stdin, killed after alarmTimeout.
+    std::optional<std::string> alarmCommand{};
+    std::chrono::milliseconds alarmTimeout{std::chrono::seconds(10)};
+    // How often the store is looked at for alarms.
+    std::chrono::milliseconds alarmPeriod{std::chrono::seconds(30)};
+    // Where the server says what went wrong out of any request's sight.
+    std::function<void(const std::string&)> log{};
 };
 
 // The line view: the JSON API, the event stream and the page, read-only.
@@ -52,6 +62,8 @@ private:
     int port_ = 0;
     std::unique_ptr<StorePool> pool_;
     std::unique_ptr<GatedServer> server_;
+    std::unique_ptr<AlarmCommand> alarmCommand_;
+    std::unique_ptr<AlarmWatch> alarms_;
     std::atomic<bool> stopping_{false};
 };
 

@@ -3,11 +3,11 @@
 #include "platform/text/HexText.h"
 #include "production/lineview/CsvText.h"
 #include "production/lineview/Endpoints.h"
-#include "production/lineview/LocalTime.h"
-#include "production/store/QueryTime.h"
 #include "production/lineview/JsonAnswer.h"
+#include "production/lineview/LocalTime.h"
 #include "production/lineview/Parameters.h"
 #include "production/lineview/StorePool.h"
+#include "production/store/QueryTime.h"
 #include "production/store/StoreJson.h"
 
 namespace tovrin::production::lineview {

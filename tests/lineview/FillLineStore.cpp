@@ -103,7 +103,9 @@ int main(int argc, char** argv) {
     }
     if ((command != "init" && command != "showcase") || argc != 3) {
         if (command != "gang" || argc != 4)
-            return Fail("usage: lineview_fill init STORE | showcase STORE | gang STORE STATION | fresh-postgres NAME");
+            return Fail(
+                "usage: lineview_fill init STORE | showcase STORE | gang STORE STATION | fresh-postgres "
+                "NAME");
     }
     auto location = store::ParseStoreLocation(argv[2]);
     if (!location) return Fail(location.error().message);

@@ -19,6 +19,8 @@
 #include <set>
 #include <thread>
 
+#include "production/lineview/AlarmCommand.h"
+#include "production/lineview/Authentication.h"
 #include "production/lineview/CsvText.h"
 #include "production/store/LineQueries.h"
 #include "production/store/QueryTime.h"
@@ -132,6 +134,9 @@ protected:
     void StartServer(std::optional<std::string> token = std::nullopt, ViewSettings view = {}) {
         ServeOptions options{location_, "127.0.0.1", 0, std::move(token)};
         options.view = std::move(view);
+        StartServerWith(std::move(options));
+    }
+    void StartServerWith(ServeOptions options) {
         auto server = LineServer::Create(std::move(options));
         ASSERT_TRUE(server) << server.error().message;
         server_ = std::move(*server);
@@ -589,6 +594,94 @@ TEST(CsvTextTest, CellsAreQuotedAndFormulasDisarmed) {
         EXPECT_EQ(CsvCell(c.text), c.cell) << c.text;
     }
     EXPECT_EQ(CsvLine({"a", "b,c"}), "a,\"b,c\"\r\n");
+}
+
+// Waits until the server shows `count` alarms; their list.
+json WaitForAlarms(httplib::Client& client, std::size_t count) {
+    json alarms;
+    for (int tries = 0; tries < 200; ++tries) {
+        auto result = client.Get("/api/v1/alarms");
+        if (result && result->status == 200) {
+            alarms = json::parse(result->body)["alarms"];
+            if (alarms.size() == count) return alarms;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return alarms;
+}
+
+// A station's yield over its last operations below the threshold, and a
+// station gone quiet, are shown until acknowledged; each new alarm goes to
+// the alarm command on its stdin.
+TEST_P(LineViewTest, AlarmsAreShownUntilAcknowledgedAndHandedToTheCommand) {
+    Record({"station-q", UtcSecondsAgo(30 * 60), {true}});
+    const auto received = folder_ / "alarms.jsonl";
+    ServeOptions options{location_, "127.0.0.1", 0, std::nullopt};
+    options.view.alarmWindow = 4;  // station-a: 3 of its last 4 ok, 75 %
+    options.alarmPeriod = std::chrono::milliseconds(50);
+    options.alarmCommand = "cat >> '" + received.string() + "'";
+    StartServerWith(std::move(options));
+    const json alarms = WaitForAlarms(*client_, 2);
+    ASSERT_EQ(alarms.size(), 2u) << alarms;
+    std::map<std::string, json> byKind;
+    for (const json& alarm : alarms) byKind[alarm["kind"]] = alarm;
+    EXPECT_EQ(byKind["yield"]["station"], "station-a");
+    EXPECT_EQ(byKind["yield"]["yield"], 75.0);
+    EXPECT_EQ(byKind["quiet"]["station"], "station-q");
+    EXPECT_GE(byKind["quiet"]["quietMinutes"].get<int>(), 29);
+
+    // Only a request carrying the header may acknowledge: no other site's form can.
+    const std::string path =
+        "/api/v1/alarms/" + std::to_string(byKind["yield"]["id"].get<int64_t>()) + "/acknowledge";
+    auto bare = client_->Post(path);
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->status, 405);
+    auto acknowledged = client_->Post(path, {{kAcknowledgeHeader, "1"}}, "", "text/plain");
+    ASSERT_TRUE(acknowledged);
+    EXPECT_EQ(acknowledged->status, 200) << acknowledged->body;
+    auto again = client_->Post(path, {{kAcknowledgeHeader, "1"}}, "", "text/plain");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 404);
+    const json left = WaitForAlarms(*client_, 1);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]["kind"], "quiet");
+
+    StopServer();  // the command has run for both by the time the server is gone
+    std::ifstream lines(received);
+    std::string text((std::istreambuf_iterator<char>(lines)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"station\":\"station-a\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"kind\":\"quiet\""), std::string::npos) << text;
+}
+
+// A command that fails or hangs is logged, the hanging one killed after its
+// time-out with whatever it started, and the API answers all the while.
+TEST(AlarmCommandTest, AFailingOrHangingCommandIsLoggedAndKilled) {
+    struct Case {
+        std::string command;
+        std::string logged;
+    };
+    for (const Case& c : std::vector<Case>{{"cat > /dev/null; exit 3", "exited with status 3"},
+                                           {"sleep 30 & sleep 30", "killed it"},
+                                           {"exec 0<&-; sleep 0.05; exit 0", ""}}) {
+        std::mutex mutex;
+        std::vector<std::string> log;
+        const auto started = std::chrono::steady_clock::now();
+        {
+            AlarmCommand command(c.command, std::chrono::milliseconds(300), [&](const std::string& line) {
+                std::lock_guard lock(mutex);
+                log.push_back(line);
+            });
+            command.Raise("{\"kind\":\"quiet\"}");
+            command.Drain();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.command;
+        if (c.logged.empty()) {
+            EXPECT_TRUE(log.empty()) << c.command << ": " << (log.empty() ? "" : log.front());
+        } else {
+            ASSERT_EQ(log.size(), 1u) << c.command;
+            EXPECT_NE(log.front().find(c.logged), std::string::npos) << log.front();
+        }
+    }
 }
 
 TEST_P(LineViewTest, AnEventStreamSlotIsFreedAsSoonAsItsClientLeaves) {
