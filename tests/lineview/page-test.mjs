@@ -209,6 +209,16 @@ async function takePictures(screenshot) {
       await page.screenshot({ path });
       console.log("screenshot: " + path);
     }
+    // line-5's yield over its last operations is low: an alarm, until acknowledged.
+    const alarmed = await page.waitForSelector("#alarms .alarm.yield button", { timeout: 5000 }).then(() => true, () => false);
+    check(alarmed, "a station whose yield fell shows an alarm");
+    if (alarmed) {
+      const before = await page.$$eval("#alarms .alarm", (all) => all.length);
+      await page.click("#alarms .alarm.yield button");
+      const gone = await page.waitForFunction((n) => document.querySelectorAll("#alarms .alarm").length === n - 1,
+        { timeout: 3000, polling: 50 }, before).then(() => true, () => false);
+      check(gone, "an acknowledged alarm leaves the page");
+    }
     const tiles = await page.$$eval(".tile", (all) => all.map((t) => t.className));
     check(tiles.some((c) => c.includes("red")) && tiles.some((c) => c.includes("green")) && tiles.some((c) => c.includes("quiet")),
       "tiles are coloured by yield and a quiet station is marked (" + tiles.join("; ") + ")");

@@ -319,6 +319,31 @@ async function loadJobs() {
   }));
 }
 
+// Alarms stay on the page until someone acknowledges them.
+async function loadAlarms() {
+  const body = await getJson("/alarms");
+  const box = document.getElementById("alarms");
+  document.getElementById("alarms-section").hidden = body.alarms.length === 0;
+  box.replaceChildren(...body.alarms.map((a) => {
+    const row = el("div", "alarm " + a.kind + (a.active ? "" : " over"));
+    row.dataset.alarm = a.id;
+    const what = a.kind === "yield"
+      ? a.station + ": yield " + a.yield.toFixed(1) + " % over its last " + view.alarmWindow + " operations (alarm below " + view.alarmYield + " %)"
+      : a.station + ": quiet for " + a.quietMinutes + " min, last operation " + localTime(a.lastOperation);
+    const button = el("button", "acknowledge", "Acknowledge");
+    button.type = "button";
+    button.addEventListener("click", () => acknowledge(a.id).catch(showError));
+    row.append(el("span", "what", what), el("span", "raised", "since " + localTime(a.raised) + (a.active ? "" : ", over")), button);
+    return row;
+  }));
+}
+
+async function acknowledge(id) {
+  const response = await fetch(api + "/alarms/" + id + "/acknowledge", { method: "POST", headers: { "X-Tovrin-Acknowledge": "1" } });
+  if (!response.ok && response.status !== 404) throw new Error("acknowledging failed: " + response.status);
+  await loadAlarms();
+}
+
 // Yield per hour per station.
 let chart = null;
 async function loadChart() {
@@ -378,7 +403,8 @@ async function start() {
   });
   readFilters();
   view = Object.assign(view, await getJson("/view").catch(() => ({})));
-  await Promise.all([loadStations(), loadOperations(), loadSeries(), loadChart(), loadJobs()].map((p) => p.catch(showError)));
+  await Promise.all([loadStations(), loadOperations(), loadSeries(), loadChart(), loadJobs(), loadAlarms()].map((p) => p.catch(showError)));
+  setInterval(() => loadAlarms().catch(showError), 10000);
   // Quiet marks and "today" move with the clock, not only with new operations.
   setInterval(() => loadStations().catch(showError), 60000);
   listen();
