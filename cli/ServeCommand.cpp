@@ -12,6 +12,9 @@
 #include "cli/StoreCommands.h"
 #include "production/lineview/LineServer.h"
 #include "production/store/StoreChoice.h"
+#ifdef TOVRIN_HAVE_TRANSLATIONS
+#include "platform/translation/Catalogue.h"
+#endif
 
 namespace tovrin::cli {
 namespace {
@@ -58,6 +61,9 @@ void Serve(CliContext& context, const ServeArguments& arguments) {
     options.view = std::move(*view);
     options.alarmCommand = arguments.alarmCommand;
     options.alarmTimeout = std::chrono::seconds(arguments.alarmTimeoutSeconds);
+#ifdef TOVRIN_HAVE_TRANSLATIONS
+    options.english = translation::LoadEnglishTexts(context.err);
+#endif
     options.log = [&context](const std::string& line) {
         context.err << "tovrin-cli serve: " << line << std::endl;
     };

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +25,13 @@ std::vector<std::filesystem::path> CatalogueDirectories();
 // the system's Chinese texts stay. False when the language could not be used.
 bool UseLanguage(text::Language language, std::ostream& warnings,
                  const std::vector<std::filesystem::path>& directories = CatalogueDirectories());
+
+// A marked text's English, whatever language the process speaks (empty
+// when the catalogue has none for it).
+using EnglishTexts = std::function<std::string(std::string_view source)>;
+// The English catalogue loaded on its own; empty, with a warning, without one.
+EnglishTexts LoadEnglishTexts(std::ostream& warnings,
+                              const std::vector<std::filesystem::path>& directories = CatalogueDirectories());
 
 // The choice from --language (when given), TOVRIN_LANGUAGE and the locale,
 // then used; each warning goes to `warnings` as a line led by `program`.

@@ -11,6 +11,7 @@
 #include "production/lineview/GatedServer.h"
 #include "production/lineview/JsonAnswer.h"
 #include "production/lineview/PageFiles.h"
+#include "production/lineview/PageTexts.h"
 #include "production/lineview/Parameters.h"
 #include "production/lineview/StorePool.h"
 
@@ -118,6 +119,7 @@ void LineServer::Route() {
     s.Get(api + "/yield", Guarded(YieldEndpoint(*pool_, zone_)));
     s.Get(api + "/view", Guarded(ViewEndpoint(options_.view)));
     s.Get(api + "/alarms", Guarded(AlarmsEndpoint(*alarms_)));
+    s.Get(api + "/texts", Guarded(TextsEndpoint(options_.english)));
     s.Post(api + R"(/alarms/([0-9]{1,18})/acknowledge)", Guarded(AcknowledgeEndpoint(*alarms_)));
     s.Get(api + "/events", Guarded(EventsEndpoint(*pool_, stopping_)));
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/system/Result.h"
 #include "production/lineview/Authentication.h"
@@ -36,6 +37,8 @@ struct ServeOptions {
     std::chrono::milliseconds alarmPeriod{std::chrono::seconds(30)};
     // Where the server says what went wrong out of any request's sight.
     std::function<void(const std::string&)> log{};
+    // The English of the page's texts; without it the page stays Chinese.
+    std::function<std::string(std::string_view)> english{};
 };
 
 // The line view: the JSON API, the event stream and the page, read-only.

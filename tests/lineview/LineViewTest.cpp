@@ -655,6 +655,34 @@ TEST_P(LineViewTest, AlarmsAreShownUntilAcknowledgedAndHandedToTheCommand) {
 
 // A command that fails or hangs is logged, the hanging one killed after its
 // time-out with whatever it started, and the API answers all the while.
+// The page's texts: the browser's first language decides unless the page
+// names one; Chinese are the catalogue's source texts, English its entries.
+TEST_P(LineViewTest, ThePageTextsFollowAcceptLanguageOrTheSwitch) {
+    ServeOptions options{location_, "127.0.0.1", 0, std::nullopt};
+    options.english = [](std::string_view source) {
+        return source == "实时" ? std::string("live") : std::string();
+    };
+    StartServerWith(std::move(options));
+    struct Case {
+        std::string query;
+        std::string acceptLanguage;
+        std::string language, live;
+    };
+    for (const Case& c : std::vector<Case>{{"", "zh-CN,zh;q=0.9,en;q=0.8", "zh", "实时"},
+                                           {"", "en-US,en;q=0.9,zh;q=0.8", "en", "live"},
+                                           {"", "", "en", "live"},
+                                           {"?language=zh", "en-US", "zh", "实时"},
+                                           {"?language=en", "zh-TW", "en", "live"}}) {
+        auto [status, body] = Get("/api/v1/texts" + c.query, {{"Accept-Language", c.acceptLanguage}});
+        ASSERT_EQ(status, 200) << c.query << c.acceptLanguage;
+        EXPECT_EQ(body["language"], c.language) << c.acceptLanguage;
+        EXPECT_EQ(body["texts"]["live"], c.live) << c.acceptLanguage;
+        EXPECT_EQ(body["texts"]["title"], "产线一览");  // no English: the source text, never nothing
+    }
+    auto [status, body] = Get("/api/v1/texts?language=fr");
+    EXPECT_EQ(status, 400);
+}
+
 TEST(AlarmCommandTest, AFailingOrHangingCommandIsLoggedAndKilled) {
     struct Case {
         std::string command;

@@ -146,6 +146,7 @@ async function checkStore(engine, store, screenshot) {
     // The live series may wait for the page's next series refresh (10 s).
     check(await page.$$eval(".series-row", (rows) => rows.length) >= 2, engine + ": each series has its bar");
     await checkFilters(engine, page, url);
+    await checkLanguage(engine, page, url);
     check(dialogs === 0, engine + ": no dialog was ever opened");
     check(refused.length === 0, engine + ": the page needs nothing its policy refuses " + refused.join("; "));
   } finally {
@@ -180,6 +181,22 @@ async function checkFilters(engine, page, url) {
   check(refusal, engine + ": a time the API cannot read is refused on the page, with the forms it takes");
   await page.goto(url, { waitUntil: "load" });
   await page.waitForSelector("body[data-ready=true]", { timeout: 10000 });
+}
+
+// The browser's language first; the switch's choice is remembered across reloads.
+async function checkLanguage(engine, page, url) {
+  const title = () => page.$eval("h1", (h) => h.textContent);
+  check(await title() === "The line at a glance", engine + ": an English browser gets English (" + await title() + ")");
+  await Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("[data-language=zh]")]);
+  await page.waitForSelector("body[data-ready=true]", { timeout: 10000 });
+  check(await title() === "产线一览", engine + ": the switch turns the page Chinese, from the catalogue (" + await title() + ")");
+  await page.reload({ waitUntil: "load" });
+  await page.waitForSelector("body[data-ready=true]", { timeout: 10000 });
+  const header = await page.$eval("#operations thead th", (th) => th.textContent);
+  check(await title() === "产线一览" && header === "时间", engine + ": the choice is remembered (" + header + ")");
+  await Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("[data-language=en]")]);
+  await page.waitForSelector("body[data-ready=true]", { timeout: 10000 });
+  check(await title() === "The line at a glance", engine + ": and back to English");
 }
 
 async function countFailed(url) {

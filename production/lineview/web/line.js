@@ -11,6 +11,29 @@ let view = { timeZone: null, greenYield: 98, amberYield: 90, quietMinutes: 15 };
 const filterNames = ["station", "chip", "outcome", "since", "until"];
 let filters = {};
 
+// The page's texts in the chosen language, from the program's catalogue;
+// {name} marks are filled from values. Before they arrive, the name itself.
+let texts = {};
+function t(name, values = {}) {
+  let text = texts[name] || name;
+  for (const [key, value] of Object.entries(values)) text = text.replaceAll("{" + key + "}", String(value));
+  return text;
+}
+
+// The language the browser asks for first, unless the switch chose one,
+// which is remembered in this browser.
+const languageKey = "tovrin-language";
+async function loadTexts() {
+  const chosen = localStorage.getItem(languageKey);
+  const body = await getJson("/texts" + (chosen === "zh" || chosen === "en" ? "?language=" + chosen : ""));
+  texts = body.texts;
+  document.documentElement.lang = body.language === "zh" ? "zh-CN" : "en";
+  document.title = "Tovrin: " + t("title");
+  for (const node of document.querySelectorAll("[data-text]")) node.textContent = t(node.dataset.text);
+  for (const button of document.querySelectorAll("[data-language]"))
+    button.classList.toggle("chosen", button.dataset.language === body.language);
+}
+
 function el(tag, className, text) {
   const node = document.createElement(tag);
   if (className) node.className = className;
@@ -90,13 +113,13 @@ function stationTile(s) {
   const tile = el("div", "tile " + yieldClass(s.ok, s.failed));
   tile.dataset.station = s.station;
   tile.append(el("div", "name", s.station), el("div", "yield", percent(s.ok, s.failed)),
-    el("div", "counts", s.ok + " ok, " + s.failed + " failed today"));
+    el("div", "counts", t("countsToday", { ok: s.ok, failed: s.failed })));
   if (s.last) {
-    tile.append(el("div", "last", "last: " + localTime(s.last.time) + " " + s.last.outcome + " " + s.last.burner));
+    tile.append(el("div", "last", t("last") + " " + localTime(s.last.time) + " " + s.last.outcome + " " + s.last.burner));
     const quiet = minutesSince(s.last.time);
     if (quiet >= view.quietMinutes) {
       tile.classList.add("quiet");
-      tile.append(el("div", "quiet-note", "quiet for " + Math.floor(quiet) + " min"));
+      tile.append(el("div", "quiet-note", t("quietFor", { n: Math.floor(quiet) })));
     }
   }
   stationFacts(tile, s);
@@ -110,10 +133,10 @@ function showTotal(body) {
   const hours = Math.max((Date.now() - new Date(body.since).getTime()) / 3600000, 1 / 60);
   const total = document.getElementById("total");
   const tile = el("div", "line-total " + yieldClass(ok, failed));
-  tile.append(el("span", "label", "line today"), el("span", "figure chips", (ok + failed).toLocaleString() + " chips"),
+  tile.append(el("span", "label", t("lineToday")), el("span", "figure chips", t("chips", { n: (ok + failed).toLocaleString() })),
     el("span", "figure yield", percent(ok, failed)),
-    el("span", "figure rate", Math.round((ok + failed) / hours).toLocaleString() + " chips/h"),
-    el("span", "label", "since " + localTime(body.since)));
+    el("span", "figure rate", t("perHour", { n: Math.round((ok + failed) / hours).toLocaleString() })),
+    el("span", "label", t("sinceTime", { t: localTime(body.since) })));
   total.replaceChildren(tile);
 }
 
@@ -123,7 +146,7 @@ async function loadStations() {
   const tiles = document.getElementById("stations");
   tiles.replaceChildren(...body.stations.map(stationTile));
   showTotal(body);
-  if (body.stations.length === 0) tiles.replaceChildren(el("p", null, "No station has recorded an operation yet."));
+  if (body.stations.length === 0) tiles.replaceChildren(el("p", null, t("noStations")));
   if (body.truncated) tiles.append(el("p", null, "Only the first " + body.stations.length + " stations by name are shown."));
 }
 
@@ -136,7 +159,7 @@ function operationRow(op) {
     [op.burner + (op.burnerId ? " (" + op.burnerId + ")" : ""), "free"], [op.chip, "free"], [op.message, "free"]];
   cells.forEach(([text, cls], i) => {
     const cell = el("td", cls, text);
-    cell.dataset.label = columns[i];
+    cell.dataset.label = t(columns[i]);
     row.append(cell);
   });
   return row;
@@ -217,14 +240,14 @@ function listen() {
   const events = new EventSource(api + "/events" + (newestId !== null ? "?after=" + newestId : ""));
   events.addEventListener("open", () => {
     retryDelay = firstRetry;
-    setLive(true, "live");
+    setLive(true, t("live"));
   });
   events.addEventListener("operation", (event) => addOperation(JSON.parse(event.data)));
-  events.addEventListener("unavailable", () => setLive(false, "store unavailable"));
+  events.addEventListener("unavailable", () => setLive(false, t("storeUnavailable")));
   // Another store file took the old one's place: nothing shown still holds.
   events.addEventListener("replaced", () => location.reload());
   events.addEventListener("error", () => {
-    setLive(false, "reconnecting");
+    setLive(false, t("reconnecting"));
     if (events.readyState !== EventSource.CLOSED) return;
     events.close();
     const delay = retryDelay * (0.75 + Math.random() / 2);
@@ -265,10 +288,10 @@ async function trace(event) {
   const result = document.getElementById("trace-result");
   result.replaceChildren(el("p", null, "tracing " + code + " …"));
   try {
-    const t = await getJson("/trace/" + encodeURIComponent(code));
-    const blocks = t.blocks || [{ block: t.block, operation: t.operation }];
-    const lists = blocks.map((b) => traceList(t.code, b.block, b.operation));
-    if (blocks.length > 1) lists.unshift(el("p", "trace-many", blocks.length + " series hold this code"));
+    const traced = await getJson("/trace/" + encodeURIComponent(code));
+    const blocks = traced.blocks || [{ block: traced.block, operation: traced.operation }];
+    const lists = blocks.map((b) => traceList(traced.code, b.block, b.operation));
+    if (blocks.length > 1) lists.unshift(el("p", "trace-many", t("seriesHold", { n: blocks.length })));
     result.replaceChildren(...lists);
   } catch (error) {
     result.replaceChildren(el("p", "error", error.message));
@@ -328,12 +351,12 @@ async function loadAlarms() {
     const row = el("div", "alarm " + a.kind + (a.active ? "" : " over"));
     row.dataset.alarm = a.id;
     const what = a.kind === "yield"
-      ? a.station + ": yield " + a.yield.toFixed(1) + " % over its last " + view.alarmWindow + " operations (alarm below " + view.alarmYield + " %)"
-      : a.station + ": quiet for " + a.quietMinutes + " min, last operation " + localTime(a.lastOperation);
-    const button = el("button", "acknowledge", "Acknowledge");
+      ? t("alarmYield", { station: a.station, y: a.yield.toFixed(1), n: view.alarmWindow, limit: view.alarmYield })
+      : t("alarmQuiet", { station: a.station, n: a.quietMinutes, t: localTime(a.lastOperation) });
+    const button = el("button", "acknowledge", t("acknowledge"));
     button.type = "button";
     button.addEventListener("click", () => acknowledge(a.id).catch(showError));
-    row.append(el("span", "what", what), el("span", "raised", "since " + localTime(a.raised) + (a.active ? "" : ", over")), button);
+    row.append(el("span", "what", what), el("span", "raised", t("sinceTime", { t: localTime(a.raised) })), button);
     return row;
   }));
 }
@@ -377,7 +400,7 @@ async function loadChart() {
 }
 
 function showError(error) {
-  if (error && error.status === 503) setLive(false, "store unavailable");
+  if (error && error.status === 503) setLive(false, t("storeUnavailable"));
   console.error(error);
 }
 
@@ -401,7 +424,15 @@ async function start() {
     document.getElementById("filters").reset();
     applyFilters(event);
   });
+  for (const button of document.querySelectorAll("[data-language]")) {
+    button.addEventListener("click", () => {
+      localStorage.setItem(languageKey, button.dataset.language);
+      location.reload();
+    });
+  }
   readFilters();
+  await loadTexts().catch(showError);
+  setLive(false, t("connecting"));
   view = Object.assign(view, await getJson("/view").catch(() => ({})));
   await Promise.all([loadStations(), loadOperations(), loadSeries(), loadChart(), loadJobs(), loadAlarms()].map((p) => p.catch(showError)));
   setInterval(() => loadAlarms().catch(showError), 10000);
