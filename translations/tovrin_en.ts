@@ -479,5 +479,9 @@ Cannot download: </translation>
         <source>{n} 个系列包含此码</source>
         <translation>{n} series hold this code</translation>
     </message>
+    <message>
+        <source>系列</source>
+        <translation>series</translation>
+    </message>
 </context>
 </TS>

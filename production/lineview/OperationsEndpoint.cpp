@@ -20,7 +20,8 @@ using store::OperationJson;
 using store::ProductionStore;
 
 OperationFilter FilterOf(const httplib::Request& request, const zone::TimeZone& zone) {
-    Parameters parameters(request, {"station", "outcome", "chip", "since", "until", "before", "limit"});
+    Parameters parameters(request,
+                          {"station", "outcome", "chip", "series", "since", "until", "before", "limit"});
     OperationFilter filter;
     filter.station = parameters.Text("station");
     if (auto outcome = parameters.Text("outcome")) {
@@ -28,6 +29,7 @@ OperationFilter FilterOf(const httplib::Request& request, const zone::TimeZone& 
         filter.ok = *outcome == "ok";
     }
     filter.chip = parameters.Text("chip");
+    filter.series = parameters.Text("series");
     filter.since = parameters.Since("since", zone);
     filter.until = parameters.Time("until", zone);
     filter.before = parameters.Integer<int64_t>("before", 1, INT64_MAX);

@@ -33,6 +33,7 @@ constexpr PageText kPageTexts[] = {
     {"station", TOVRIN_TEXT("Tovrin", "工位")},
     {"chip", TOVRIN_TEXT("Tovrin", "芯片")},
     {"outcome", TOVRIN_TEXT("Tovrin", "结果")},
+    {"seriesFilter", TOVRIN_TEXT("Tovrin", "系列")},
     {"since", TOVRIN_TEXT("Tovrin", "起始")},
     {"until", TOVRIN_TEXT("Tovrin", "截止")},
     {"any", TOVRIN_TEXT("Tovrin", "全部")},

@@ -208,11 +208,28 @@ TEST_P(LineViewTest, OperationsAreFilteredAndPagedNewestFirst) {
                                            {"chip=QV2008", 2},
                                            {"since=" + hourAgo, 7},
                                            {"until=" + hourAgo, 2},
-                                           {"station=nobody", 0}}) {
+                                           {"station=nobody", 0},
+                                           {"series=default", 9},
+                                           {"series=default&station=station-b", 2},
+                                           {"series=other", 0},
+                                           // Odd characters are values, never SQL.
+                                           {"series=%27%20OR%201%3D1%20--", 0},
+                                           {"station=%27%3B%20DROP%20TABLE%20operations%3B--", 0},
+                                           {"chip=%E8%8A%AF%F0%9F%98%80%00x", 0}}) {
         auto [status, body] = Get("/api/v1/operations?" + c.query);
         ASSERT_EQ(status, 200) << c.query << body;
         EXPECT_EQ(body["operations"].size(), c.expected) << c.query;
     }
+
+    // Huge values are refused with the limit, not searched for.
+    for (const std::string& huge : {"series=" + std::string(300, 'x'), "station=" + std::string(100000, 's'),
+                                    std::string("limit=99999999999999999999"), std::string("before=-1")}) {
+        auto [status, body] = Get("/api/v1/operations?" + huge);
+        EXPECT_TRUE(status == 400 || status == 414 || status == 431) << huge.substr(0, 20) << " " << status;
+    }
+    auto [after, all] = Get("/api/v1/operations");
+    EXPECT_EQ(after, 200);
+    EXPECT_EQ(all["operations"].size(), 9u);  // and the table is all there
 
     // Pages of two, each following the last: all nine once, newest first.
     std::vector<int64_t> ids;

@@ -8,7 +8,7 @@ let newestId = null;
 // What serve says of the view; defaults until it answers.
 let view = { timeZone: null, greenYield: 98, amberYield: 90, quietMinutes: 15 };
 // The operations' filters, as the page's address keeps them.
-const filterNames = ["station", "chip", "outcome", "since", "until"];
+const filterNames = ["station", "chip", "outcome", "series", "since", "until"];
 let filters = {};
 
 // The page's texts in the chosen language, from the program's catalogue;
@@ -186,7 +186,8 @@ function passesFilters(op) {
   if (filters.station && op.station !== filters.station) return false;
   if (filters.chip && op.chip !== filters.chip) return false;
   if (filters.outcome && op.outcome !== filters.outcome) return false;
-  return !filters.since && !filters.until;
+  // The operation does not say its block's series, nor can it be before a since.
+  return !filters.series && !filters.since && !filters.until;
 }
 
 async function loadOperations() {
