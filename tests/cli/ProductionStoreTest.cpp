@@ -179,6 +179,41 @@ TEST(ProductionStoreLine, ReadBacksAreRecordedToo) {
     EXPECT_EQ(Json(history)["operations"][0]["operation"], "checksum");
 }
 
+// history --since takes what the API takes and refuses the rest, and a
+// time in the future, as usage errors; serve refuses a zone that is none.
+TEST(ProductionStoreLine, HistorySinceAndServeZonesAreReadOrRefused) {
+    TempDirectory dir;
+    Daemon a(dir, "a", {"--id", "0000000A"});
+    ASSERT_TRUE(WaitForSocket(a.socket));
+    const std::string store = (dir / "line.db").string();
+    ASSERT_EQ(RunCli(BuiltSamples(), {"--burner", a.Selector(), "checksum", "--store", store}).exitCode, 0);
+    struct Case {
+        std::string since;
+        int exitCode;
+        std::string said;
+    };
+    for (const Case& c : std::vector<Case>{{"24h", 0, ""},
+                                           {"2026-01-01", 0, ""},
+                                           {"2026-01-01 08:00:00", 0, ""},
+                                           {"2026-01-01T08:00:00+08:00", 0, ""},
+                                           {"yesterday", 2, "a time ago such as 30m, 24h or 7d"},
+                                           {"garbage", 2, "is not a time"},
+                                           {"2999-01-01", 2, "is in the future"}}) {
+        ProcessResult history =
+            RunCli(BuiltSamples(), {"history", "--store", store, "--json", "--since", c.since},
+                   {"TZ=Asia/Shanghai"});
+        EXPECT_EQ(history.exitCode, c.exitCode) << c.since << history.standardError;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(Json(history)["operations"].size(), 1u) << c.since;
+        } else {
+            EXPECT_THAT(history.standardError, HasSubstr(c.said)) << c.since;
+        }
+    }
+    ProcessResult zone = RunCli(BuiltSamples(), {"serve", "--store", store, "--time-zone", "Mars/Olympus"});
+    EXPECT_EQ(zone.exitCode, 2);
+    EXPECT_THAT(zone.standardError, HasSubstr("--time-zone: there is no time zone Mars/Olympus"));
+}
+
 TEST(ProductionStoreLine, AStoreOfANewerTovrinIsRefusedBeforeAnythingIsSent) {
     TempDirectory dir;
     const auto store = dir / "line.db";
