@@ -503,8 +503,17 @@ void ChipChecksum(CliContext& context, const BackendOptions& backendOptions, con
     production::RecordKeeper records(
         *log, recorder, FactsFor("checksum", workbench, options.session.source, std::move(sourceSha256)));
     const auto all = gang->Members();
-    production::RunGangChecksum(workbench, all, !options.session.source.empty(), records);
+    production::RecordedBlockStart recorded;
+    if ((*store)->store)
+        recorded = [&opened = *(*store)->store](uint32_t burnerId) -> Result<std::optional<uint32_t>> {
+            auto block = opened.LatestBlockOfBurner(burnerId);
+            if (!block) return block.error();
+            return *block ? std::optional<uint32_t>((*block)->start) : std::nullopt;
+        };
+    const production::GangRunResult run =
+        production::RunGangChecksum(workbench, all, !options.session.source.empty(), records, recorded);
     records.Flush();
+    if (run.stop != production::GangStop::None) return context.Fail(kExitFailed, run.reason);
 
     if (gang->members.size() == 1) {
         const production::BurnerOutcome& o = all[0]->Outcome();
@@ -640,7 +649,8 @@ void AddBurnerLinkCommands(CLI::App& app, CliContext& context) {
     auto checksum = std::make_shared<ChecksumOptions>();
     CLI::App* checksumCommand = app.add_subcommand(
         "checksum",
-        "Read the checksums and configuration the burner holds; with --source, compare them with the image");
+        "Read the checksums and configuration the burner holds; with --source, compare them with the image "
+        "(with --store too, each burner's with the image of the serial block the store recorded for it)");
     AddSessionOptions(*checksumCommand, checksum->session, false);
     checksumCommand->add_option("--log", checksum->log, "Append one JSON line per burner to FILE");
     AddRecordingOptions(*checksumCommand, checksum->store);

@@ -37,10 +37,8 @@ void UseEnglish(std::ostream& err) {
         return;
     }
     const auto* table = reinterpret_cast<const translation::TranslationModuleTable*>(*module);
-    const std::filesystem::path folder = ExecutableDirectory();
     std::ostringstream lines;
-    if (table->useEnglish(
-            {folder / "translations", (folder / TOVRIN_TRANSLATIONS_FROM_BIN).lexically_normal()}, lines))
+    if (table->useEnglish(ProgramCatalogueDirectories(), lines))
         text::InstallTextTranslator(table->translate);
     std::istringstream written(lines.str());
     for (std::string line; std::getline(written, line);) err << "tovrin-cli: " << line << "\n";
@@ -60,6 +58,15 @@ void UseLanguage(const std::optional<std::string>& option, std::ostream& err) {
 }
 
 }  // namespace
+
+std::vector<std::filesystem::path> ProgramCatalogueDirectories() {
+#ifdef TOVRIN_HAVE_TRANSLATIONS
+    const std::filesystem::path folder = ExecutableDirectory();
+    return {folder / "translations", (folder / TOVRIN_TRANSLATIONS_FROM_BIN).lexically_normal()};
+#else
+    return {};
+#endif
+}
 
 void CliContext::OnCommand(const CLI::App* command, std::function<void()> action) {
     actions.emplace_back(command, std::move(action));

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <vector>
 
 #include "platform/easypod/BurnerBackends.h"
 
@@ -11,5 +13,8 @@ namespace tovrin::cli {
 // real burners' backend (nullopt: only the simulator is known).
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
            std::optional<easypod::BurnerBackendEntry> usbBackend);
+
+// Where this program's English catalogue may be, nearest first.
+std::vector<std::filesystem::path> ProgramCatalogueDirectories();
 
 }  // namespace tovrin::cli

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <thread>
@@ -10,6 +11,9 @@
 #include "platform/system/ExitCode.h"
 #include "production/lineview/LineServer.h"
 #include "production/store/StoreChoice.h"
+#ifdef TOVRIN_HAVE_TRANSLATIONS
+#include "platform/translation/Catalogue.h"
+#endif
 
 namespace tovrin::cli {
 namespace {
@@ -17,7 +21,7 @@ namespace {
 namespace lineview = production::lineview;
 namespace store = production::store;
 
-ServeOutcome Serve(const ServeRequest& request, std::ostream& out) {
+ServeOutcome Serve(const ServeRequest& request, std::ostream& out, std::ostream& err) {
     auto listen = lineview::ParseListen(request.listen);
     if (!listen) return {kExitUsage, listen.error().message};
     auto choice = store::ChooseStore(request.store, request.stateFolder);
@@ -29,6 +33,13 @@ ServeOutcome Serve(const ServeRequest& request, std::ostream& out) {
         return {kExitFailed, store::NoStoreYetMessage(location.display)};
 
     lineview::ServeOptions options{location, listen->first, listen->second, std::nullopt};
+    options.view = request.view;
+    options.alarmCommand = request.alarmCommand;
+    options.alarmTimeout = std::chrono::seconds(request.alarmTimeoutSeconds);
+#ifdef TOVRIN_HAVE_TRANSLATIONS
+    options.english = translation::LoadEnglishTexts(err, request.catalogueDirectories);
+#endif
+    options.log = [&err](const std::string& line) { err << "tovrin-cli serve: " << line << std::endl; };
     if (request.tokenFile) {
         auto token = lineview::ReadTokenFile(*request.tokenFile);
         if (!token) return {kExitUsage, token.error().message};

@@ -148,6 +148,8 @@ void ImportLedger(CliContext& context, const std::optional<std::string>& storeOp
                 << "\n";
 }
 
+void PrintTrace(CliContext& context, uint32_t code, const store::Trace& t);
+
 void TraceCode(CliContext& context, const std::optional<std::string>& storeOption,
                const std::string& codeText, const std::optional<std::string>& series, bool json) {
     const auto code = text::ParseHexCode(codeText);
@@ -156,17 +158,26 @@ void TraceCode(CliContext& context, const std::optional<std::string>& storeOptio
                             "trace: \"" + Escaped(codeText) + "\" is not 1 to 8 hexadecimal digits");
     auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadOnly);
     if (!opened) return;
-    auto trace = opened->TraceCode(*code, series);
-    if (!trace) return context.Fail(kExitFailed, trace.error().message);
-    if (!*trace)
+    auto traces = opened->TraceCode(*code, series);
+    if (!traces) return context.Fail(kExitFailed, traces.error().message);
+    if (traces->empty())
         return context.Fail(kExitFailed, store::NoBlockHoldsMessage(
                                              *code, series ? std::optional(Escaped(*series)) : std::nullopt));
-    const store::Trace& t = **trace;
     if (json) {
-        context.out << PrettyJson(store::TraceJson(*code, t)) << "\n";
+        context.out << PrettyJson(store::TracesJson(*code, *traces)) << "\n";
         return;
     }
-    context.out << "code " << Hex(*code, 8) << " is in block " << t.block.id << " of series "
+    if (traces->size() > 1)
+        context.out << traces->size() << " blocks hold code " << Hex(*code, 8)
+                    << " (one for each series that issued it; --series SERIES shows one)\n";
+    for (std::size_t i = 0; i < traces->size(); ++i) {
+        if (i > 0) context.out << "\n";
+        PrintTrace(context, *code, (*traces)[i]);
+    }
+}
+
+void PrintTrace(CliContext& context, uint32_t code, const store::Trace& t) {
+    context.out << "code " << Hex(code, 8) << " is in block " << t.block.id << " of series "
                 << Escaped(t.block.series) << " (" << Hex(t.block.start, 8) << " to "
                 << Hex(t.block.Last(), 8) << ", step " << Hex(t.block.step, 8) << ", " << t.block.state
                 << ")\n";
@@ -192,7 +203,8 @@ void TraceCode(CliContext& context, const std::optional<std::string>& storeOptio
 void ShowHistory(CliContext& context, const std::optional<std::string>& storeOption,
                  store::OperationFilter query, bool json) {
     if (query.since) {
-        auto since = store::ParseQueryTime(*query.since);
+        const zone::TimeZone local = zone::TimeZone::Local();
+        auto since = store::ParseSinceTime(*query.since, store::ClockNow(local));
         if (!since) return context.Fail(kExitUsage, "--since: " + since.error().message);
         query.since = std::move(*since);
     }
@@ -414,16 +426,16 @@ void AddStoreCommands(CLI::App& app, CliContext& context) {
     for (CLI::App* sub : {close, check, import}) AddStoreOption(*sub, options->store);
 
     CLI::App* trace =
-        app.add_subcommand("trace", "Which block holds a rolling code, and the operation behind it");
+        app.add_subcommand("trace", "Which blocks hold a rolling code, and the operation behind each");
     trace->add_option("CODE", options->code, "The rolling code, 1 to 8 hexadecimal digits")->required();
     trace->add_option("--series", options->series, "Only this series");
     trace->add_flag("--json", options->json, "Print JSON");
     AddStoreOption(*trace, options->store);
 
     CLI::App* history = app.add_subcommand("history", "Operations newest first, and each station's yield");
-    history->add_option(
-        "--since", options->since,
-        "From this time on: 2026-12-13T08:00:00Z, 2026-12-13T16:00:00+08:00 or a date 2026-12-13");
+    history->add_option("--since", options->since,
+                        "From this time on: 2026-12-13T16:00:00+08:00, a local time 2026-12-13T16:00, a date "
+                        "2026-12-13 (from its start here) or a time ago: 30m, 24h, 7d");
     // A filter, not a name to store: stations recorded before the rule keep theirs.
     history->add_option("--station", options->stationFilter, "Only this station");
     history->add_option("--job", options->jobFilter, "Only the operations of this job (its name)");

@@ -29,8 +29,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
 # The Chinese texts of the window and of the chip definitions need a CJK face;
-# signing a job runs ssh-keygen (checking one needs only libcrypto, found by shlibdeps).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, openssh-client")
+# signing a job runs ssh-keygen (checking one needs only libcrypto, found by
+# shlibdeps). The line view and `history` read factory times by the zone
+# files; without them they fall back to UTC.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, openssh-client, tzdata")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${PROJECT_SOURCE_DIR}/packaging/debian/postinst
   ${PROJECT_SOURCE_DIR}/packaging/debian/postrm

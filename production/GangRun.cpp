@@ -201,18 +201,31 @@ GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember*
 }
 
 GangRunResult RunGangChecksum(image::Workbench& workbench, std::span<GangMember* const> members,
-                              bool compareWithImage, RecordKeeper& records) {
+                              bool compareWithImage, RecordKeeper& records,
+                              const RecordedBlockStart& recorded) {
     workbench.BuildHeader();
     const std::vector<uint8_t>& reference = workbench.ProgrammingImage();
     const image::ImageFacts referenceFacts = image::FactsOfImage(workbench);
+    RunOnEachMember(members, [](GangMember& member) { member.Probe(); });
+    // The store is asked from this thread only: it is not for several at once.
+    std::map<const GangMember*, image::BurnerImage> own;
+    if (compareWithImage && recorded && referenceFacts.rollingCode) {
+        for (const GangMember* member : PresentMembers(members)) {
+            if (!member->Outcome().burnerId) continue;
+            auto start = recorded(*member->Outcome().burnerId);
+            if (!start) return Stopped(GangStop::StoreFailed, start.error().message + "; nothing was read");
+            if (*start) own.emplace(member, image::ImageForBurner(workbench, **start));
+        }
+    }
     RunOnEachMember(members, [&](GangMember& member) {
-        member.Probe();
+        const auto mine = own.find(&member);
+        const bool hasOwn = mine != own.end();
         if (compareWithImage) {
-            member.ReadChecksum(std::span<const uint8_t>(reference));
+            member.ReadChecksum(std::span<const uint8_t>(hasOwn ? mine->second.bytes : reference));
         } else {
             member.ReadChecksum(std::nullopt);
         }
-        records.Keep(member, referenceFacts, std::nullopt);
+        records.Keep(member, hasOwn ? mine->second.facts : referenceFacts, std::nullopt);
     });
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -95,10 +96,18 @@ GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember*
                               image::QuestionAsker& asker, const GangDownloadOptions& options,
                               RecordKeeper& records);
 
+// The rolling-code start of the block a store recorded for a burner
+// identity, if it recorded one.
+using RecordedBlockStart = std::function<Result<std::optional<uint32_t>>(uint32_t burnerId)>;
+
 // A gang checksum read-back: every member probed and read; with
-// compareWithImage each reply is compared with the Workbench's image.
+// compareWithImage each reply is compared with the Workbench's image, or,
+// when the rolling code is on and recorded knows the burner's block, with
+// the image that block's start made (each burner of a serial-numbered gang
+// holds its own).
 GangRunResult RunGangChecksum(image::Workbench& workbench, std::span<GangMember* const> members,
-                              bool compareWithImage, RecordKeeper& records);
+                              bool compareWithImage, RecordKeeper& records,
+                              const RecordedBlockStart& recorded = {});
 
 // Members that answered the probe and were not refused.
 std::vector<GangMember*> PresentMembers(std::span<GangMember* const> members);

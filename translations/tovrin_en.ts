@@ -351,5 +351,157 @@ Cannot download: </translation>
         <source>需要做OS的管脚设置</source>
         <translation>Open/short (OS) test pins</translation>
     </message>
+    <message>
+        <source>产线一览</source>
+        <translation>The line at a glance</translation>
+    </message>
+    <message>
+        <source>连接中</source>
+        <translation>connecting</translation>
+    </message>
+    <message>
+        <source>实时</source>
+        <translation>live</translation>
+    </message>
+    <message>
+        <source>重新连接中</source>
+        <translation>reconnecting</translation>
+    </message>
+    <message>
+        <source>数据库不可用</source>
+        <translation>store unavailable</translation>
+    </message>
+    <message>
+        <source>报警</source>
+        <translation>Alarms</translation>
+    </message>
+    <message>
+        <source>今日各工位</source>
+        <translation>Stations today</translation>
+    </message>
+    <message>
+        <source>工单</source>
+        <translation>Jobs</translation>
+    </message>
+    <message>
+        <source>每小时良率,最近 24 小时</source>
+        <translation>Yield per hour, last 24 hours</translation>
+    </message>
+    <message>
+        <source>序列号系列</source>
+        <translation>Serial series</translation>
+    </message>
+    <message>
+        <source>追溯滚动码</source>
+        <translation>Trace a rolling code</translation>
+    </message>
+    <message>
+        <source>追溯</source>
+        <translation>Trace</translation>
+    </message>
+    <message>
+        <source>最近的操作</source>
+        <translation>Recent operations</translation>
+    </message>
+    <message>
+        <source>工位</source>
+        <translation>station</translation>
+    </message>
+    <message>
+        <source>芯片</source>
+        <translation>chip</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>outcome</translation>
+    </message>
+    <message>
+        <source>起始</source>
+        <translation>since</translation>
+    </message>
+    <message>
+        <source>截止</source>
+        <translation>until</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>any</translation>
+    </message>
+    <message>
+        <source>筛选</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>time</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>operation</translation>
+    </message>
+    <message>
+        <source>烧录器</source>
+        <translation>burner</translation>
+    </message>
+    <message>
+        <source>信息</source>
+        <translation>message</translation>
+    </message>
+    <message>
+        <source>今日全线</source>
+        <translation>line today</translation>
+    </message>
+    <message>
+        <source>{n} 颗</source>
+        <translation>{n} chips</translation>
+    </message>
+    <message>
+        <source>{n} 颗/小时</source>
+        <translation>{n} chips/h</translation>
+    </message>
+    <message>
+        <source>自 {t} 起</source>
+        <translation>since {t}</translation>
+    </message>
+    <message>
+        <source>今日成功 {ok},失败 {failed}</source>
+        <translation>{ok} ok, {failed} failed today</translation>
+    </message>
+    <message>
+        <source>最近:</source>
+        <translation>last:</translation>
+    </message>
+    <message>
+        <source>已静止 {n} 分钟</source>
+        <translation>quiet for {n} min</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Acknowledge</translation>
+    </message>
+    <message>
+        <source>{station}:最近 {n} 次操作的良率为 {y} %(低于 {limit} % 即报警)</source>
+        <translation>{station}: yield {y} % over its last {n} operations (alarm below {limit} %)</translation>
+    </message>
+    <message>
+        <source>{station}:已静止 {n} 分钟,最近一次操作在 {t}</source>
+        <translation>{station}: quiet for {n} min, last operation {t}</translation>
+    </message>
+    <message>
+        <source>还没有工位记录过操作。</source>
+        <translation>No station has recorded an operation yet.</translation>
+    </message>
+    <message>
+        <source>{n} 个系列包含此码</source>
+        <translation>{n} series hold this code</translation>
+    </message>
+    <message>
+        <source>系列</source>
+        <translation>series</translation>
+    </message>
 </context>
 </TS>

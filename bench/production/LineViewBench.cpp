@@ -1,13 +1,19 @@
-// The line view's answers with 1,000,000 operations (and as many serial
-// blocks) in the store, on SQLite and PostgreSQL in the same run: each
+// The line view's answers with 10,000,000 operations (and as many serial
+// blocks) from 200 stations in the store, on SQLite and PostgreSQL in the
+// same run, while 100 event-stream clients hold their streams open: each
 // request the screen makes, timed over HTTP on loopback, with its 95th
-// percentile; and the whole page's requests one after another.
+// percentile and its ratio to the 50 ms goal; the whole page's requests one
+// after another; and the process's peak memory. TOVRIN_BENCH_OPERATIONS
+// sets another count. The SQLite store is kept in TOVRIN_BENCH_CACHE
+// (default ~/.cache/tovrin-bench) and reused by the next run.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -21,7 +27,6 @@
 #include <vector>
 
 #include "bench/production/BenchScratch.h"
-#include "bench/production/BenchStoreFill.h"
 #include "production/lineview/LineServer.h"
 #include "production/store/ProductionStore.h"
 #include "tests/support/StoreDatabase.h"
@@ -33,9 +38,32 @@ namespace store = tovrin::production::store;
 namespace lineview = tovrin::production::lineview;
 using tovrin::Status;
 
-constexpr int64_t kOperations = 1'000'000;
-// A page of a thousand operations, at the 95th percentile.
-constexpr double kPageGoalMs = 20.0;
+constexpr int64_t kDefaultOperations = 10'000'000;
+constexpr int kStations = 200;
+constexpr int kHoursOfHistory = 30 * 24;
+constexpr double kGoalMs = 50.0;
+// A page of a thousand operations has a tighter goal of its own.
+constexpr double kThousandGoalMs = 20.0;
+constexpr const char* kThousandScreen = "operations_1000";
+constexpr int kEventClients = 100;
+
+int64_t Operations() {
+    const char* asked = std::getenv("TOVRIN_BENCH_OPERATIONS");
+    const long long count = asked ? std::atoll(asked) : 0;
+    return count > 0 ? count : kDefaultOperations;
+}
+
+// Where a filled SQLite store waits for the next run: filling ten million
+// rows takes minutes, asking them questions seconds.
+fs::path CachedStore() {
+    const char* cache = std::getenv("TOVRIN_BENCH_CACHE");
+    const char* home = std::getenv("HOME");
+    const fs::path folder = cache && *cache
+                                ? fs::path(cache)
+                                : fs::path(home && *home ? home : "/tmp") / ".cache" / "tovrin-bench";
+    fs::create_directories(folder);
+    return folder / ("line-" + std::to_string(Operations()) + "-" + std::to_string(kStations) + ".db");
+}
 
 const fs::path& Scratch() {
     return tovrin::bench::Scratch("lineview-bench");
@@ -44,11 +72,116 @@ std::optional<std::string> PostgresUri() {
     return tovrin::bench::ScratchPostgresUri("lineview-bench");
 }
 
+std::string Hour(std::time_t at) {
+    std::tm utc{};
+    gmtime_r(&at, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H", &utc);
+    return text;
+}
+
+// A month of a line of eight stations, written in bulk by SQL both engines take.
+std::optional<std::string> Fill(store::SqlDatabase& db) {
+    auto run = [&](const std::string& sql,
+                   const store::SqlParams& params = {}) -> std::optional<std::string> {
+        auto done = db.Query(sql, params);
+        if (!done) return done.error().message;
+        return std::nullopt;
+    };
+    if (auto failed = run("CREATE TABLE bench_hours (h BIGINT PRIMARY KEY, prefix TEXT NOT NULL)"))
+        return failed;
+    if (Status began = db.BeginWrite(); !began) return began.error().message;
+    const std::time_t now = std::time(nullptr);
+    for (int h = 0; h < kHoursOfHistory; ++h)
+        if (auto failed = run("INSERT INTO bench_hours (h, prefix) VALUES ($1, $2)",
+                              {int64_t{h}, Hour(now - (kHoursOfHistory - 1 - h) * 3600)}))
+            return failed;
+    if (Status committed = db.Commit(); !committed) return committed.error().message;
+    // The rest in one transaction: one commit, not one a row.
+    if (Status began = db.BeginWrite(); !began) return began.error().message;
+    const std::string count = std::to_string(Operations());
+    const std::string numbers =
+        "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + count + ")";
+    const std::string time =
+        "(SELECT prefix FROM bench_hours WHERE h = (n.i - 1) * " + std::to_string(kHoursOfHistory) + " / " +
+        count +
+        ") || ':' || CASE WHEN n.i % 60 < 10 THEN '0' ELSE '' END || CAST(n.i % 60 AS TEXT) || ':00Z'";
+    if (auto failed = run("INSERT INTO serial_series (name, next_start, created) VALUES ('default', " +
+                          std::to_string(4096 + Operations() * 100) + ", '2026-11-01T00:00:00Z')"))
+        return failed;
+    if (auto failed = run(
+            numbers +
+            " INSERT INTO serial_blocks (id, series, start_code, code_count, step, state, station, burner, "
+            "burner_id,"
+            " drawn, used, reason, changed) SELECT n.i, 'default', 4096 + (n.i - 1) * 100, 100, 1,"
+            " CASE WHEN n.i % 17 = 0 THEN 'void' WHEN n.i % 5 = 0 THEN 'closed' ELSE 'issued' END,"
+            " 'station-' || CAST(n.i % " +
+            std::to_string(kStations) + " AS TEXT), 'sim:/run/burner' || CAST(n.i % 4 AS TEXT), n.i % 4, " +
+            time + ", CASE WHEN n.i % 17 <> 0 AND n.i % 5 = 0 THEN 60 ELSE NULL END, '', " + time +
+            " FROM n"))
+        return failed;
+    if (auto failed =
+            run(numbers +
+                " INSERT INTO operations (id, recorded, station, host, user_name, version, operation, chip, "
+                "source,"
+                " source_sha256, image_bytes, qvb_checksum, rom_checksum, flags, rolling_start, rolling_step,"
+                " rolling_addresses, burner, burner_id, firmware, outcome, message, packets, resends, ms, "
+                "verified,"
+                " block_id) SELECT n.i, " +
+                time + ", 'station-' || CAST(n.i % " + std::to_string(kStations) +
+                " AS TEXT), 'host', 'line', 'bench', 'download',"
+                " CASE WHEN n.i % 3 = 0 THEN 'QV2008' ELSE 'QV1004' END, '/srv/images/demo.hex', 'aa', 4096, "
+                "4660,"
+                " 48879, 0, 4096 + (n.i - 1) * 100, 1, '0010,0011', 'sim:/run/burner' || CAST(n.i % 4 AS "
+                "TEXT), n.i % 4,"
+                " 'sim 1.0', CASE WHEN n.i % 17 = 0 THEN 'failed' ELSE 'ok' END, 'download complete', 64, 0, "
+                "800, NULL,"
+                " n.i FROM n"))
+        return failed;
+    if (auto failed = run("CREATE TABLE bench_done (operations BIGINT)")) return failed;
+    if (Status committed = db.Commit(); !committed) return committed.error().message;
+    return std::nullopt;
+}
+
+// True when a store holds a finished fill from an earlier run.
+bool Filled(store::SqlDatabase& db) {
+    auto done = db.Query("SELECT COUNT(*) FROM bench_done");
+    return done.ok();
+}
+
 struct Engine {
     std::unique_ptr<lineview::LineServer> server;
     std::thread serving;
     std::string why;
+    std::vector<std::thread> listeners;
+    std::atomic<int> streaming{0}, refused{0};
+    std::atomic<bool> stop{false};
 };
+
+// kEventClients browsers' event streams, held open while the questions are
+// timed; those past the server's limit are refused with 503 and counted.
+void OpenEventClients(Engine& engine) {
+    for (int i = 0; i < kEventClients; ++i) {
+        engine.listeners.emplace_back([&engine] {
+            httplib::Client client("127.0.0.1", engine.server->Port());
+            client.set_read_timeout(3600, 0);
+            auto result = client.Get(
+                "/api/v1/events",
+                [&](const httplib::Response& response) {
+                    if (response.status == 200)
+                        ++engine.streaming;
+                    else
+                        ++engine.refused;
+                    return response.status == 200;
+                },
+                [&](const char*, std::size_t) { return !engine.stop; });
+            (void)result;
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::fprintf(stderr, "%d event streams open, %d refused with 503\n", engine.streaming.load(),
+                 engine.refused.load());
+}
 
 Engine& Prepared(bool postgres) {
     static std::map<bool, Engine> engines;
@@ -66,8 +199,7 @@ Engine& Prepared(bool postgres) {
         // TOVRIN_BENCH_KEEP=FOLDER keeps the SQLite store there, for timing
         // the page in a browser afterwards (page-load.mjs).
         const char* keep = std::getenv("TOVRIN_BENCH_KEEP");
-        where = ((keep && *keep ? fs::path(keep) : Scratch()) / "line.db").string();
-        fs::remove(where);
+        where = keep && *keep ? (fs::path(keep) / "line.db").string() : CachedStore().string();
     }
     const auto location = *store::ParseStoreLocation(where);
     {
@@ -76,12 +208,17 @@ Engine& Prepared(bool postgres) {
         const auto started = std::chrono::steady_clock::now();
         auto database = tovrin::testing::OpenStoreDatabase(location);
         if (!database) return engine.why = database.error().message, engine;
-        if (auto failed = tovrin::bench::FillStore(**database, kOperations, 0))
+        if (Filled(**database)) {
+            std::fprintf(stderr, "%s: the store filled by an earlier run: %s\n",
+                         postgres ? "postgresql" : "sqlite", where.c_str());
+        } else if (auto failed = Fill(**database)) {
+            if (!postgres) fs::remove(where);
             return engine.why = *failed, engine;
+        }
         // What autovacuum would do after such a load.
         if (postgres) (void)(*database)->Query("ANALYZE");
         std::fprintf(stderr, "%s: %lld operations written in %.1f s\n", postgres ? "postgresql" : "sqlite",
-                     static_cast<long long>(kOperations),
+                     static_cast<long long>(Operations()),
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
     auto server = lineview::LineServer::Create({location, "127.0.0.1", 0, std::nullopt});
@@ -89,26 +226,37 @@ Engine& Prepared(bool postgres) {
     engine.server = std::move(*server);
     if (Status bound = engine.server->Bind(); !bound) return engine.why = bound.error().message, engine;
     engine.serving = std::thread([&engine] { engine.server->Run(); });
+    OpenEventClients(engine);
     std::atexit([] {
         for (auto& [postgres, engine] : engines) {
+            engine.stop = true;
             if (engine.server) engine.server->Stop();
+            for (auto& listener : engine.listeners) listener.join();
             if (engine.serving.joinable()) engine.serving.join();
         }
     });
     return engine;
 }
 
-// goalMs: the 95th percentile asked for, 0 for none.
-void Report(benchmark::State& state, std::vector<double>& ms, double goalMs) {
+void Report(benchmark::State& state, const std::string& name, std::vector<double>& ms) {
     if (ms.empty()) return;
     std::sort(ms.begin(), ms.end());
     state.counters["p50_ms"] = ms[ms.size() / 2];
     state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
     state.counters["max_ms"] = ms.back();
-    if (goalMs > 0) state.counters["p95_to_goal"] = state.counters["p95_ms"] / goalMs;
+    const double goal = name == kThousandScreen ? kThousandGoalMs : kGoalMs;
+    state.counters["p95_to_goal"] = state.counters["p95_ms"] / goal;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    std::fprintf(stderr, "%s: p95 %.1f ms, %.2f of the %.0f ms goal; peak memory %.0f MiB\n", name.c_str(),
+                 static_cast<double>(state.counters["p95_ms"]),
+                 static_cast<double>(state.counters["p95_to_goal"]), goal,
+                 static_cast<double>(state.counters["peak_rss_mib"]));
 }
 
-void Request(benchmark::State& state, bool postgres, const std::vector<std::string>& paths, double goalMs) {
+void Request(benchmark::State& state, const std::string& name, bool postgres,
+             const std::vector<std::string>& paths) {
     Engine& engine = Prepared(postgres);
     if (!engine.server) {
         state.SkipWithError(engine.why.c_str());
@@ -130,23 +278,27 @@ void Request(benchmark::State& state, bool postgres, const std::vector<std::stri
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     }
-    Report(state, ms, goalMs);
+    Report(state, name, ms);
 }
 
 const std::vector<std::pair<std::string, std::vector<std::string>>>& Screens() {
     static const std::vector<std::pair<std::string, std::vector<std::string>>> screens = {
         {"stations", {"/api/v1/stations"}},
         {"operations_page", {"/api/v1/operations?limit=100"}},
-        {"operations_1000", {"/api/v1/operations?limit=1000"}},
+        {kThousandScreen, {"/api/v1/operations?limit=1000"}},
         {"operations_deep_page", {"/api/v1/operations?limit=100&before=500000"}},
         {"operations_station_failed", {"/api/v1/operations?station=station-3&outcome=failed&limit=100"}},
+        {"operations_csv_station_day", {"/api/v1/operations.csv?station=station-42&since=24h"}},
+        {"view", {"/api/v1/view"}},
+        {"alarms", {"/api/v1/alarms"}},
         {"operations_chip_since", {"/api/v1/operations?chip=QV2008&since=2026-12-01&limit=1000"}},
         {"series", {"/api/v1/series"}},
         {"yield_24h", {"/api/v1/yield?hours=24"}},
         {"trace", {"/api/v1/trace/" + std::string("7A120")}},
         {"page_complete",
          {"/", "/line.css", "/uplot.css", "/uplot.js", "/line.js", "/api/v1/stations",
-          "/api/v1/operations?limit=100", "/api/v1/series", "/api/v1/yield?hours=24"}},
+          "/api/v1/operations?limit=100", "/api/v1/series", "/api/v1/yield?hours=24", "/api/v1/view",
+          "/api/v1/alarms"}},
     };
     return screens;
 }
@@ -156,8 +308,8 @@ const int kRegistered = [] {
         for (const auto& [name, paths] : Screens())
             benchmark::RegisterBenchmark(
                 ((postgres ? "Postgres/" : "Sqlite/") + name).c_str(),
-                [postgres, paths = paths, goal = name == "operations_1000" ? kPageGoalMs : 0.0](
-                    benchmark::State& state) { Request(state, postgres, paths, goal); })
+                [postgres, name = (postgres ? "Postgres/" : "Sqlite/") + name,
+                 paths = paths](benchmark::State& state) { Request(state, name, postgres, paths); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->MinTime(1.0);

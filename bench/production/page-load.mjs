@@ -26,4 +26,7 @@ for (let i = 0; i < 6; i++) {
 await browser.close();
 rmSync(profile, { recursive: true, force: true });
 times.sort((a, b) => a - b);
-console.log("page complete (ms): " + times.join(", ") + "; median " + times[Math.floor(times.length / 2)] + ", max " + times[times.length - 1]);
+const goal = 1000;
+const median = times[Math.floor(times.length / 2)];
+console.log("page complete (ms): " + times.join(", ") + "; median " + median + ", max " + times[times.length - 1] +
+  "; median " + (median / goal).toFixed(2) + " of the " + goal + " ms goal");

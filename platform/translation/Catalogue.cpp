@@ -75,11 +75,12 @@ std::vector<std::filesystem::path> CatalogueDirectories() {
     return directories;
 }
 
-bool UseLanguage(text::Language language, std::ostream& warnings,
-                 const std::vector<std::filesystem::path>& directories) {
-    text::InstallTextTranslator(nullptr);
-    Loaded().reset();
-    if (language == text::Language::Chinese) return true;
+namespace {
+
+// The English catalogue of this build from the first directory holding it;
+// null, with a warning, when none does or it is damaged.
+std::unique_ptr<LoadedCatalogue> LoadEnglish(std::ostream& warnings,
+                                             const std::vector<std::filesystem::path>& directories) {
     for (const std::filesystem::path& directory : directories) {
         const std::filesystem::path file = directory / kEnglishCatalogue;
         std::error_code error;
@@ -89,7 +90,7 @@ bool UseLanguage(text::Language language, std::ostream& warnings,
         // and from memory, so the file cannot change between check and load.
         const auto damaged = [&] {
             warnings << "warning: " << file.string() << " is damaged; the texts stay in Chinese\n";
-            return false;
+            return std::unique_ptr<LoadedCatalogue>();
         };
         auto catalogue = std::make_unique<LoadedCatalogue>();
         auto read = ReadFileBytes(file, kMaxCatalogueBytes);
@@ -100,14 +101,35 @@ bool UseLanguage(text::Language language, std::ostream& warnings,
                                          static_cast<int>(catalogue->bytes.size())) ||
             catalogue->translator->isEmpty())
             return damaged();
-        Loaded() = std::move(catalogue);
-        text::InstallTextTranslator(&TranslateWithCatalogue);
-        return true;
+        return catalogue;
     }
     warnings << "warning: the English texts (" << kEnglishCatalogue << ") are in none of";
     for (const std::filesystem::path& directory : directories) warnings << " " << directory.string();
     warnings << "; the texts stay in Chinese\n";
-    return false;
+    return nullptr;
+}
+
+}  // namespace
+
+bool UseLanguage(text::Language language, std::ostream& warnings,
+                 const std::vector<std::filesystem::path>& directories) {
+    text::InstallTextTranslator(nullptr);
+    Loaded().reset();
+    if (language == text::Language::Chinese) return true;
+    auto catalogue = LoadEnglish(warnings, directories);
+    if (!catalogue) return false;
+    Loaded() = std::move(catalogue);
+    text::InstallTextTranslator(&TranslateWithCatalogue);
+    return true;
+}
+
+EnglishTexts LoadEnglishTexts(std::ostream& warnings, const std::vector<std::filesystem::path>& directories) {
+    std::shared_ptr<LoadedCatalogue> catalogue = LoadEnglish(warnings, directories);
+    if (!catalogue) return {};
+    return [catalogue](std::string_view source) {
+        const std::string text(source);
+        return catalogue->translator->translate(text::kUserTextContext, text.c_str()).toStdString();
+    };
 }
 
 text::Language UseLanguageOfEnvironment(std::optional<std::string_view> option, std::string_view program,

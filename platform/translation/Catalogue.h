@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -29,6 +30,13 @@ bool UseLanguage(text::Language language, std::ostream& warnings,
 // what InstallTextTranslator takes, for a program that loads this code as
 // a module and keeps its own copy of UserText.
 std::string TranslateWithCatalogue(const char* context, const char* source);
+
+// A marked text's English, whatever language the process speaks (empty
+// when the catalogue has none for it).
+using EnglishTexts = std::function<std::string(std::string_view source)>;
+// The English catalogue loaded on its own; empty, with a warning, without one.
+EnglishTexts LoadEnglishTexts(std::ostream& warnings,
+                              const std::vector<std::filesystem::path>& directories = CatalogueDirectories());
 
 // The choice from --language (when given), TOVRIN_LANGUAGE and the locale,
 // then used; each warning goes to `warnings` as a line led by `program`.

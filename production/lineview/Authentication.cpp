@@ -95,7 +95,12 @@ bool RefuseIfNotAllowed(const httplib::Request& request, httplib::Response& resp
         SendError(response, 403, "this server answers to names of this machine only");
         return true;
     }
-    if (request.method != "GET" && request.method != "HEAD") {
+    // Acknowledging an alarm is the one thing a client may change; the header
+    // it must carry is one no other site's page can send without asking first.
+    const bool acknowledges = request.method == "POST" && request.has_header(kAcknowledgeHeader) &&
+                              request.path.starts_with("/api/v1/alarms/") &&
+                              request.path.ends_with("/acknowledge");
+    if (request.method != "GET" && request.method != "HEAD" && !acknowledges) {
         SendError(response, 405, "the line view is read-only: GET only");
         return true;
     }

@@ -13,6 +13,9 @@ struct Response;
 
 namespace tovrin::production::lineview {
 
+// The header a request acknowledging an alarm carries (any value).
+inline constexpr const char* kAcknowledgeHeader = "X-Tovrin-Acknowledge";
+
 // The token from its file: the first line, at least kMinTokenLength long.
 inline constexpr std::size_t kMinTokenLength = 16;
 Result<std::string> ReadTokenFile(const std::string& path);

@@ -3,11 +3,15 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <iostream>
 
+#include "production/lineview/AlarmCommand.h"
+#include "production/lineview/AlarmWatch.h"
 #include "production/lineview/Endpoints.h"
 #include "production/lineview/GatedServer.h"
 #include "production/lineview/JsonAnswer.h"
 #include "production/lineview/PageFiles.h"
+#include "production/lineview/PageTexts.h"
 #include "production/lineview/Parameters.h"
 #include "production/lineview/StorePool.h"
 
@@ -42,6 +46,7 @@ Result<std::unique_ptr<LineServer>> LineServer::Create(ServeOptions options) {
 
 LineServer::LineServer(ServeOptions options)
     : options_(std::move(options)),
+      zone_(options_.view.timeZone ? *options_.view.timeZone : zone::TimeZone::Local()),
       pool_(std::make_unique<StorePool>(options_.store)),
       server_(std::make_unique<GatedServer>(GateLimits{.requestDeadline = options_.requestDeadline,
                                                        .keepAliveIdle = kIoTimeout,
@@ -54,6 +59,12 @@ LineServer::LineServer(ServeOptions options)
                                   {"X-Content-Type-Options", "nosniff"},
                                   {"Referrer-Policy", "no-referrer"},
                                   {"X-Frame-Options", "DENY"}});
+    if (options_.alarmCommand) {
+        auto log =
+            options_.log ? options_.log : [](const std::string& line) { std::cerr << line << std::endl; };
+        alarmCommand_ = std::make_unique<AlarmCommand>(*options_.alarmCommand, options_.alarmTimeout, log);
+    }
+    alarms_ = std::make_unique<AlarmWatch>(*pool_, options_.view, options_.alarmPeriod, alarmCommand_.get());
     Route();
 }
 
@@ -80,6 +91,7 @@ void LineServer::Run() {
 
 void LineServer::Stop() {
     stopping_ = true;
+    if (alarms_) alarms_->Stop();
     if (server_) {
         server_->stop();
         server_->Shutdown();
@@ -99,12 +111,17 @@ void LineServer::Route() {
     });
 
     const std::string api(kApi);
-    s.Get(api + "/stations", Guarded(StationsEndpoint(*pool_)));
-    s.Get(api + "/operations", Guarded(OperationsEndpoint(*pool_)));
+    s.Get(api + "/stations", Guarded(StationsEndpoint(*pool_, zone_)));
+    s.Get(api + "/operations", Guarded(OperationsEndpoint(*pool_, zone_)));
+    s.Get(api + "/operations.csv", Guarded(OperationsCsvEndpoint(*pool_, zone_)));
     s.Get(api + "/series", Guarded(SeriesEndpoint(*pool_)));
     s.Get(api + R"(/trace/([^/]*))", Guarded(TraceEndpoint(*pool_)));
-    s.Get(api + "/yield", Guarded(YieldEndpoint(*pool_)));
+    s.Get(api + "/yield", Guarded(YieldEndpoint(*pool_, zone_)));
     s.Get(api + "/jobs", Guarded(JobsEndpoint(*pool_)));
+    s.Get(api + "/view", Guarded(ViewEndpoint(options_.view)));
+    s.Get(api + "/alarms", Guarded(AlarmsEndpoint(*alarms_)));
+    s.Get(api + "/texts", Guarded(TextsEndpoint(options_.english)));
+    s.Post(api + R"(/alarms/([0-9]{1,18})/acknowledge)", Guarded(AcknowledgeEndpoint(*alarms_)));
     s.Get(api + "/events", Guarded(EventsEndpoint(*pool_, stopping_)));
 
     for (const PageFile& file : PageFiles()) {

@@ -29,10 +29,18 @@ std::optional<std::string> Parameters::Text(const std::string& name) const {
     return value;
 }
 
-std::optional<std::string> Parameters::Time(const std::string& name) const {
+std::optional<std::string> Parameters::Time(const std::string& name, const zone::TimeZone& zone) const {
     auto value = Text(name);
     if (!value) return value;
-    auto time = store::ParseQueryTime(*value);
+    auto time = store::ParseQueryTime(*value, store::ClockNow(zone));
+    if (!time) throw BadRequest{name + ": " + time.error().message};
+    return *time;
+}
+
+std::optional<std::string> Parameters::Since(const std::string& name, const zone::TimeZone& zone) const {
+    auto value = Text(name);
+    if (!value) return value;
+    auto time = store::ParseSinceTime(*value, store::ClockNow(zone));
     if (!time) throw BadRequest{name + ": " + time.error().message};
     return *time;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/zone/TimeZone.h"
+
 namespace tovrin::production::lineview {
 
 // A request the API refuses with 400 and this message.
@@ -34,8 +36,10 @@ public:
     Parameters(const httplib::Request& request, const std::set<std::string>& known);
 
     std::optional<std::string> Text(const std::string& name) const;
-    // ISO 8601, as the store reads it.
-    std::optional<std::string> Time(const std::string& name) const;
+    // A time as the store reads it (UTC); local times are read in the zone.
+    std::optional<std::string> Time(const std::string& name, const zone::TimeZone& zone) const;
+    // As Time, and a time in the future is refused.
+    std::optional<std::string> Since(const std::string& name, const zone::TimeZone& zone) const;
     template <class T>
     std::optional<T> Integer(const std::string& name, T least, T most) const {
         auto value = Text(name);

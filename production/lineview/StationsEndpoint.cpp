@@ -1,8 +1,9 @@
 #include "production/lineview/Endpoints.h"
 #include "production/lineview/JsonAnswer.h"
+#include "production/lineview/LocalTime.h"
 #include "production/lineview/Parameters.h"
 #include "production/lineview/StorePool.h"
-#include "production/lineview/UtcTime.h"
+#include "production/store/QueryTime.h"
 #include "production/store/StoreJson.h"
 
 namespace tovrin::production::lineview {
@@ -16,9 +17,12 @@ using store::StationList;
 
 constexpr std::size_t kDefaultStations = 200;
 
-void AnswerStations(StorePool& pool, const httplib::Request& request, httplib::Response& response) {
+void AnswerStations(StorePool& pool, const zone::TimeZone& zone, const httplib::Request& request,
+                    httplib::Response& response) {
     Parameters parameters(request, {"since", "limit"});
-    const std::string since = parameters.Time("since").value_or(StartOfTodayUtc());
+    const auto asked = parameters.Since("since", zone);
+    const std::string since =
+        asked ? *asked : store::StoreTimeText(StartOfToday(zone, store::ClockNow(zone).now));
     const std::size_t limit =
         parameters.Integer<std::size_t>("limit", 1, kMaxStations).value_or(kDefaultStations);
     auto stations =
@@ -27,14 +31,16 @@ void AnswerStations(StorePool& pool, const httplib::Request& request, httplib::R
     ordered_json list = ordered_json::array();
     for (const auto& station : stations->stations) list.push_back(StationJson(station));
     // Stations by name: a truncated list holds the first `limit` of them.
-    SendJson(response, {{"since", since}, {"stations", list}, {"truncated", stations->truncated}});
+    const auto moment = store::ParseQueryMoment(since, {});
+    const std::string shown = moment ? ZonedText(zone, *moment) : since;
+    SendJson(response, {{"since", shown}, {"stations", list}, {"truncated", stations->truncated}});
 }
 
 }  // namespace
 
-httplib::Server::Handler StationsEndpoint(StorePool& pool) {
-    return [&pool](const httplib::Request& request, httplib::Response& response) {
-        AnswerStations(pool, request, response);
+httplib::Server::Handler StationsEndpoint(StorePool& pool, const zone::TimeZone& zone) {
+    return [&pool, &zone](const httplib::Request& request, httplib::Response& response) {
+        AnswerStations(pool, zone, request, response);
     };
 }
 

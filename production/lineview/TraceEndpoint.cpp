@@ -12,20 +12,20 @@ namespace tovrin::production::lineview {
 namespace {
 
 using store::ProductionStore;
-using store::TraceJson;
+using store::TracesJson;
 
 void AnswerTrace(StorePool& pool, const httplib::Request& request, httplib::Response& response) {
     Parameters parameters(request, {"series"});
     const auto code = text::ParseHexCode(request.matches[1].str());
     if (!code) throw BadRequest{"code: 1 to 8 hexadecimal digits"};
     const auto series = parameters.Text("series");
-    auto trace = pool.Ask<std::optional<store::Trace>>(
+    auto traces = pool.Ask<std::vector<store::Trace>>(
         [&](ProductionStore& store) { return store.TraceCode(*code, series); });
-    if (!trace) return SendError(response, 503, trace.error().message);
-    if (!*trace)
+    if (!traces) return SendError(response, 503, traces.error().message);
+    if (traces->empty())
         return SendJson(response, {{"error", store::NoBlockHoldsMessage(*code, series)}, {"code", *code}},
                         404);
-    SendJson(response, TraceJson(*code, **trace));
+    SendJson(response, TracesJson(*code, *traces));
 }
 
 }  // namespace

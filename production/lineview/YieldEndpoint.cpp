@@ -1,8 +1,9 @@
 #include "production/lineview/Endpoints.h"
 #include "production/lineview/JsonAnswer.h"
+#include "production/lineview/LocalTime.h"
 #include "production/lineview/Parameters.h"
 #include "production/lineview/StorePool.h"
-#include "production/lineview/UtcTime.h"
+#include "production/store/QueryTime.h"
 #include "production/store/StoreJson.h"
 
 namespace tovrin::production::lineview {
@@ -14,22 +15,26 @@ using store::YieldJson;
 
 constexpr int kMaxHours = 7 * 24;
 
-void AnswerYield(StorePool& pool, const httplib::Request& request, httplib::Response& response) {
+void AnswerYield(StorePool& pool, const zone::TimeZone& zone, const httplib::Request& request,
+                 httplib::Response& response) {
     Parameters parameters(request, {"hours"});
     const int hours = parameters.Integer<int>("hours", 1, kMaxHours).value_or(24);
-    std::string since;
-    const auto list = LastHours(hours, since);
+    int64_t sinceUtc = 0;
+    const auto list = LastHours(hours, store::ClockNow(zone).now, sinceUtc);
+    const std::string since = store::StoreTimeText(sinceUtc);
     auto yields =
         pool.Ask<std::vector<StationYield>>([&](ProductionStore& store) { return store.YieldByHour(since); });
     if (!yields) return SendError(response, 503, yields.error().message);
-    SendJson(response, YieldJson(since, list, *yields));
+    auto answer = YieldJson(since, list, *yields);
+    answer["since"] = ZonedText(zone, sinceUtc);
+    SendJson(response, answer);
 }
 
 }  // namespace
 
-httplib::Server::Handler YieldEndpoint(StorePool& pool) {
-    return [&pool](const httplib::Request& request, httplib::Response& response) {
-        AnswerYield(pool, request, response);
+httplib::Server::Handler YieldEndpoint(StorePool& pool, const zone::TimeZone& zone) {
+    return [&pool, &zone](const httplib::Request& request, httplib::Response& response) {
+        AnswerYield(pool, zone, request, response);
     };
 }
 

@@ -188,6 +188,8 @@ Result<std::vector<OperationRecord>> Operations(SqlDatabase& db, const Operation
     if (filter.ok) where.Add("outcome", *filter.ok ? "=" : "<>", std::string(kOutcomeOk));
     if (filter.chip) where.Add("chip", "=", *filter.chip);
     if (filter.job) where.Add("job_name", "=", *filter.job);
+    if (filter.series)
+        where.AddAround("block_id IN (SELECT id FROM serial_blocks WHERE series = ", *filter.series, ")");
     if (filter.since) where.Add("recorded", ">=", *filter.since);
     if (filter.until) where.Add("recorded", "<", *filter.until);
     if (filter.before) where.Add("id", "<", *filter.before);

@@ -32,10 +32,11 @@ struct OperationFilter {
     std::size_t limit = 1000;
     std::optional<bool> ok;
     std::optional<std::string> chip;
-    std::optional<std::string> job;    // its name
-    std::optional<std::string> until;  // exclusive
-    std::optional<int64_t> before;     // id: the next page of a newest-first listing
-    std::optional<int64_t> after;      // id: what is newer than what a client has, oldest first
+    std::optional<std::string> job;     // its name
+    std::optional<std::string> series;  // of the serial block the operation used
+    std::optional<std::string> until;   // exclusive
+    std::optional<int64_t> before;      // id: the next page of a newest-first listing
+    std::optional<int64_t> after;       // id: what is newer than what a client has, oldest first
 };
 
 // A station's operations that ended ok and otherwise; per hour (2026-12-13T08)

@@ -98,14 +98,21 @@ Result<int64_t> ProductionStore::BlockCount() {
     return store::BlockCount(*database_);
 }
 
-Result<std::optional<Trace>> ProductionStore::TraceCode(uint32_t code,
-                                                        const std::optional<std::string>& series) {
-    auto block = BlockHolding(*database_, code, series);
-    if (!block) return block.error();
-    if (!*block) return std::optional<Trace>{};
-    auto operation = LatestOfBlock(*database_, (*block)->id);
-    if (!operation) return operation.error();
-    return std::optional<Trace>(Trace{std::move(**block), std::move(*operation)});
+Result<std::vector<Trace>> ProductionStore::TraceCode(uint32_t code,
+                                                      const std::optional<std::string>& series) {
+    auto blocks = BlocksHolding(*database_, code, series);
+    if (!blocks) return blocks.error();
+    std::vector<Trace> traces;
+    for (SerialBlock& block : *blocks) {
+        auto operation = LatestOfBlock(*database_, block.id);
+        if (!operation) return operation.error();
+        traces.push_back(Trace{std::move(block), std::move(*operation)});
+    }
+    return traces;
+}
+
+Result<std::optional<SerialBlock>> ProductionStore::LatestBlockOfBurner(uint32_t burnerId) {
+    return store::LatestBlockOfBurner(*database_, burnerId);
 }
 
 Result<std::vector<OperationRecord>> ProductionStore::Operations(const OperationFilter& filter) {

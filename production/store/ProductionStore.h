@@ -75,7 +75,10 @@ public:
     Status ForEachBlock(const std::optional<std::string>& series,
                         const std::function<bool(const SerialBlock&)>& visit);
     Result<int64_t> BlockCount();
-    Result<std::optional<Trace>> TraceCode(uint32_t code, const std::optional<std::string>& series);
+    // Every block that holds the code (several series may), newest first.
+    Result<std::vector<Trace>> TraceCode(uint32_t code, const std::optional<std::string>& series);
+    // The block a burner's last good download used, if any: what it should hold.
+    Result<std::optional<SerialBlock>> LatestBlockOfBurner(uint32_t burnerId);
     Result<std::vector<OperationRecord>> Operations(const OperationFilter& filter);
     // Each station's yield since a time, by station name.
     Result<std::vector<StationYield>> Yields(const std::optional<std::string>& since);

@@ -1,11 +1,15 @@
 #include "production/store/QueryTime.h"
 
-#include <cstdint>
-#include <cstdio>
+#include <ctime>
 #include <optional>
+
+#include "platform/zone/CivilTime.h"
 
 namespace tovrin::production::store {
 namespace {
+
+constexpr int64_t kMostAgoSeconds = int64_t{100} * 366 * 86400;
+constexpr std::size_t kShownBytes = 40;
 
 // The digits at text[at, at + count) as a number, or nothing.
 std::optional<int> Digits(std::string_view text, std::size_t at, std::size_t count) {
@@ -18,80 +22,110 @@ std::optional<int> Digits(std::string_view text, std::size_t at, std::size_t cou
     return value;
 }
 
-bool IsLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's algorithm).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yearOfEra = y - era * 400;
-    const int64_t dayOfYear = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t dayOfEra = z - era * 146097;
-    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const int64_t mp = (5 * dayOfYear + 2) / 153;
-    d = dayOfYear - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = yearOfEra + era * 400 + (m <= 2);
+std::string Shown(std::string_view text) {
+    std::string shown;
+    for (char c : text.substr(0, kShownBytes)) shown += (c >= 0x20 && c < 0x7F && c != '"') ? c : '?';
+    return "\"" + shown + (text.size() > kShownBytes ? "..." : "") + "\"";
 }
 
 Error Refused(std::string_view text) {
-    std::string shown;
-    for (char c : text.substr(0, 40)) shown += (c >= 0x20 && c < 0x7F && c != '"') ? c : '?';
-    return Error{"\"" + shown + (text.size() > 40 ? "..." : "") + "\" is not a time: give " +
-                 std::string(kQueryTimeForms)};
+    return Error{Shown(text) + " is not a time: give " + std::string(kQueryTimeForms)};
+}
+
+// 30m, 24h, 7d: that long before now.
+std::optional<int64_t> Ago(std::string_view text, int64_t now) {
+    if (text.size() < 2 || text.size() > 7) return std::nullopt;
+    const auto amount = Digits(text, 0, text.size() - 1);
+    const char unit = text.back();
+    const int64_t seconds = unit == 'm' ? 60 : unit == 'h' ? 3600 : unit == 'd' ? 86400 : 0;
+    if (!amount || seconds == 0 || *amount * seconds > kMostAgoSeconds) return std::nullopt;
+    return now - *amount * seconds;
+}
+
+// Z, +08:00, +0800 or -05 as seconds east; nothing for no offset at all.
+std::optional<std::optional<int>> Offset(std::string_view zone) {
+    if (zone.empty()) return std::optional<int>{};
+    if (zone == "Z" || zone == "z") return std::optional<int>{0};
+    if (zone[0] != '+' && zone[0] != '-') return std::nullopt;
+    const auto hours = Digits(zone, 1, 2);
+    std::optional<int> minutes = 0;
+    if (zone.size() == 6 && zone[3] == ':')
+        minutes = Digits(zone, 4, 2);
+    else if (zone.size() == 5)
+        minutes = Digits(zone, 3, 2);
+    else if (zone.size() != 3)
+        return std::nullopt;
+    if (!hours || !minutes || *hours > 23 || *minutes > 59) return std::nullopt;
+    return std::optional<int>{(zone[0] == '+' ? 1 : -1) * (*hours * 3600 + *minutes * 60)};
+}
+
+// HH:MM[:SS[.fraction]] at text's start; the rest is the offset.
+std::optional<std::size_t> TimeOfDay(std::string_view text, zone::CivilTime& civil) {
+    const auto hour = Digits(text, 0, 2), minute = Digits(text, 3, 2);
+    if (!hour || !minute || text.size() < 5 || text[2] != ':' || *hour > 23 || *minute > 59)
+        return std::nullopt;
+    civil.hour = *hour;
+    civil.minute = *minute;
+    if (text.size() == 5 || text[5] != ':') return 5;
+    const auto second = Digits(text, 6, 2);
+    if (!second || *second > 59) return std::nullopt;
+    civil.second = *second;
+    std::size_t end = 8;
+    if (end < text.size() && (text[end] == '.' || text[end] == ',')) {
+        const std::size_t from = ++end;
+        while (end < text.size() && end - from < 9 && text[end] >= '0' && text[end] <= '9') ++end;
+        if (end == from) return std::nullopt;
+    }
+    return end;
 }
 
 }  // namespace
 
-Result<std::string> ParseQueryTime(std::string_view text) {
-    // 2026-12-13, then optionally T08:00:00 and Z or +08:00 / -05:30.
+QueryClock ClockNow(const zone::TimeZone& zone) {
+    return {static_cast<int64_t>(std::time(nullptr)), &zone};
+}
+
+Result<int64_t> ParseQueryMoment(std::string_view text, const QueryClock& clock) {
+    if (auto ago = Ago(text, clock.now)) return *ago;
     const auto year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
     if (text.size() < 10 || !year || !month || !day || text[4] != '-' || text[7] != '-' || *month < 1 ||
-        *month > 12 || *day < 1 || *day > DaysInMonth(*year, *month))
+        *month > 12 || *day < 1 || *day > zone::DaysInMonth(*year, *month))
         return Refused(text);
-    if (text.size() == 10) return std::string(text);
-
-    const auto hour = Digits(text, 11, 2), minute = Digits(text, 14, 2), second = Digits(text, 17, 2);
-    if (text.size() < 20 || text[10] != 'T' || text[13] != ':' || text[16] != ':' || !hour || !minute ||
-        !second || *hour > 23 || *minute > 59 || *second > 59)
-        return Refused(text);
-    int offsetMinutes = 0;
-    const std::string_view zone = text.substr(19);
-    if (zone != "Z") {
-        const auto offsetHour = Digits(zone, 1, 2), offsetMinute = Digits(zone, 4, 2);
-        if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':' || !offsetHour ||
-            !offsetMinute || *offsetHour > 23 || *offsetMinute > 59)
-            return Refused(text);
-        offsetMinutes = (zone[0] == '+' ? 1 : -1) * (*offsetHour * 60 + *offsetMinute);
+    zone::CivilTime civil{*year, *month, *day, 0, 0, 0};
+    std::optional<int> offset;
+    if (text.size() > 10) {
+        if (text[10] != 'T' && text[10] != 't' && text[10] != ' ') return Refused(text);
+        const auto end = TimeOfDay(text.substr(11), civil);
+        if (!end) return Refused(text);
+        const auto given = Offset(text.substr(11 + *end));
+        if (!given) return Refused(text);
+        offset = *given;
     }
-    // The local time less its offset is UTC.
-    const int64_t seconds = DaysFromCivil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 +
-                            *second - int64_t{offsetMinutes} * 60;
-    const int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    const int64_t rest = seconds - days * 86400;
-    int64_t y = 0, m = 0, d = 0;
-    CivilFromDays(days, y, m, d);
-    if (y < 0 || y > 9999) return Refused(text);
-    char utc[32];
-    std::snprintf(utc, sizeof utc, "%04d-%02d-%02dT%02d:%02d:%02dZ", static_cast<int>(y), static_cast<int>(m),
-                  static_cast<int>(d), static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-                  static_cast<int>(rest % 60));
-    return std::string(utc);
+    const int64_t local = zone::SecondsFromCivil(civil);
+    const zone::TimeZone utc = zone::TimeZone::Utc();
+    const int64_t moment = offset ? local - *offset : (clock.zone ? clock.zone : &utc)->UtcOfLocal(local);
+    if (moment < 0 || zone::CivilFromSeconds(moment).year > 9999) return Refused(text);
+    return moment;
+}
+
+std::string StoreTimeText(int64_t utcSeconds) {
+    return zone::FormatWithOffset(utcSeconds, 0);
+}
+
+Result<std::string> ParseQueryTime(std::string_view text, const QueryClock& clock) {
+    auto moment = ParseQueryMoment(text, clock);
+    if (!moment) return moment.error();
+    return StoreTimeText(*moment);
+}
+
+Result<std::string> ParseSinceTime(std::string_view text, const QueryClock& clock) {
+    auto moment = ParseQueryMoment(text, clock);
+    if (!moment) return moment.error();
+    if (*moment > clock.now + kClockSkewSeconds)
+        return Error{Shown(text) + " is in the future (it is now " +
+                     zone::FormatWithOffset(clock.now, clock.zone ? clock.zone->OffsetAt(clock.now) : 0) +
+                     "): give a time before now, such as 24h for the last day"};
+    return StoreTimeText(*moment);
 }
 
 }  // namespace tovrin::production::store

@@ -71,7 +71,9 @@ const std::vector<Migration>& Migrations() {
           "CREATE UNIQUE INDEX operations_by_record ON operations (station, record_id)",
           // What each station last said of its journal, and when.
           "CREATE TABLE station_contacts (station TEXT PRIMARY KEY, waiting BIGINT NOT NULL,"
-          " contact TEXT NOT NULL)"}},
+          " contact TEXT NOT NULL)",
+          // Each station's held blocks, counted for the line view from the index alone.
+          "CREATE INDEX serial_blocks_by_state ON serial_blocks (state, station, series, code_count)"}},
         // A period's records and yields read from the time index alone, so
         // their cost follows the period, not the store: a yield no longer
         // walks every row by station, and a listing takes only the ids. The

@@ -291,8 +291,19 @@ Result<int64_t> BlockCount(SqlDatabase& db) {
     return rows->empty() ? 0 : Integer(rows->front(), 0);
 }
 
-Result<std::optional<SerialBlock>> BlockHolding(SqlDatabase& db, uint32_t code,
-                                                const std::optional<std::string>& series) {
+Result<std::optional<SerialBlock>> LatestBlockOfBurner(SqlDatabase& db, uint32_t burnerId) {
+    auto blocks =
+        BlocksFrom(db.Query("SELECT " + C.List() +
+                                " FROM serial_blocks WHERE burner_id = $1 AND state IN ($2, $3)"
+                                " ORDER BY id DESC LIMIT 1",
+                            {int64_t{burnerId}, std::string(kBlockIssued), std::string(kBlockClosed)}));
+    if (!blocks) return blocks.error();
+    if (blocks->empty()) return std::optional<SerialBlock>{};
+    return std::optional<SerialBlock>(std::move(blocks->front()));
+}
+
+Result<std::vector<SerialBlock>> BlocksHolding(SqlDatabase& db, uint32_t code,
+                                               const std::optional<std::string>& series) {
     std::string sql = "SELECT " + C.List() +
                       " FROM serial_blocks WHERE start_code <= $1"
                       " AND start_code >= $1 - (SELECT MAX(code_count * step) FROM serial_blocks)"
@@ -302,10 +313,7 @@ Result<std::optional<SerialBlock>> BlockHolding(SqlDatabase& db, uint32_t code,
         sql += " AND series = $2";
         params.emplace_back(*series);
     }
-    auto blocks = BlocksFrom(db.Query(sql + " ORDER BY id DESC", params));
-    if (!blocks) return blocks.error();
-    if (blocks->empty()) return std::optional<SerialBlock>{};
-    return std::optional<SerialBlock>(std::move(blocks->front()));
+    return BlocksFrom(db.Query(sql + " ORDER BY id DESC LIMIT " + std::to_string(kMaxBlocksHolding), params));
 }
 
 Result<std::optional<int64_t>> BlockMeeting(SqlDatabase& db, std::string_view series, uint32_t first,

@@ -89,9 +89,13 @@ Result<std::vector<SerialBlock>> Blocks(SqlDatabase& db, const std::optional<std
 Status ForEachBlock(SqlDatabase& db, const std::optional<std::string>& series,
                     const std::function<bool(const SerialBlock&)>& visit);
 Result<int64_t> BlockCount(SqlDatabase& db);
-// The newest block that holds code, if any.
-Result<std::optional<SerialBlock>> BlockHolding(SqlDatabase& db, uint32_t code,
-                                                const std::optional<std::string>& series);
+// The newest block issued to a burner (by identity) that its download used.
+Result<std::optional<SerialBlock>> LatestBlockOfBurner(SqlDatabase& db, uint32_t burnerId);
+// A trace lists at most this many blocks: one a series, and a few void ones.
+inline constexpr std::size_t kMaxBlocksHolding = 100;
+// The blocks that hold code, newest first.
+Result<std::vector<SerialBlock>> BlocksHolding(SqlDatabase& db, uint32_t code,
+                                               const std::optional<std::string>& series);
 // The block of the series that holds a code from first to last, if any.
 Result<std::optional<int64_t>> BlockMeeting(SqlDatabase& db, std::string_view series, uint32_t first,
                                             uint32_t last);

@@ -96,6 +96,12 @@ public:
         text_ += text_.empty() ? " WHERE " : " AND ";
         text_ += std::string(column) + " " + std::string(comparison) + " " + Next();
     }
+    // A condition written around its one value: before, the placeholder, after.
+    void AddAround(std::string_view before, SqlValue value, std::string_view after) {
+        params_.push_back(std::move(value));
+        text_ += text_.empty() ? " WHERE " : " AND ";
+        text_ += std::string(before) + Next() + std::string(after);
+    }
     // The placeholder of a row limit, a parameter after the conditions.
     std::string AddLimit(int64_t rows) {
         params_.emplace_back(rows);

@@ -189,4 +189,16 @@ ordered_json YieldJson(const std::string& since, const std::vector<std::string>&
     return {{"since", since}, {"hours", hours}, {"stations", stations}};
 }
 
+ordered_json TracesJson(uint32_t code, const std::vector<Trace>& traces) {
+    ordered_json json = TraceJson(code, traces.front());
+    ordered_json blocks = ordered_json::array();
+    for (const Trace& t : traces) {
+        ordered_json one = TraceJson(code, t);
+        one.erase("code");
+        blocks.push_back(std::move(one));
+    }
+    json["blocks"] = std::move(blocks);
+    return json;
+}
+
 }  // namespace tovrin::production::store

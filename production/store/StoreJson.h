@@ -24,6 +24,9 @@ nlohmann::ordered_json BlockJson(const SerialBlock& block);
 void WriteOperationJson(JsonWriter& json, const OperationRecord& operation);
 void WriteBlockJson(JsonWriter& json, const SerialBlock& block);
 nlohmann::ordered_json TraceJson(uint32_t code, const Trace& trace);
+// The newest holding block's trace as TraceJson has it, and under "blocks"
+// every holding block with its operation, newest first. traces is not empty.
+nlohmann::ordered_json TracesJson(uint32_t code, const std::vector<Trace>& traces);
 
 // The line view's own answers; their keys match the CLI's where they mean
 // the same thing.

@@ -324,19 +324,22 @@ TEST(ProductionLine, HistoryReadsItsSinceStrictly) {
     for (const Case& c : std::vector<Case>{{ZonedTime(-3600, 0).substr(0, 19) + "Z", 1},
                                            {ZonedTime(-3600, 8), 1},
                                            {ZonedTime(-3600, -5), 1},
-                                           {ZonedTime(3600, 8), 0},
                                            {ZonedTime(-86400, 0).substr(0, 10), 1}}) {
         ProcessResult run = history(c.since);
         ASSERT_EQ(run.exitCode, 0) << c.since << run.standardError;
         EXPECT_EQ(json::parse(run.standardOutput)["operations"].size(), c.operations) << c.since;
     }
-    for (const char* bad : {"garbage", "2026-13-45T99:99:99Z", "2026-12-13 14:13:20", "2026-02-30"}) {
+    for (const char* bad : {"garbage", "yesterday", "2026-13-45T99:99:99Z", "2026-02-30"}) {
         ProcessResult run = history(bad);
         EXPECT_EQ(run.exitCode, 2) << bad;
         EXPECT_THAT(run.standardError, HasSubstr("--since: "));
         EXPECT_THAT(run.standardError, HasSubstr("2026-12-13T16:00:00+08:00")) << "the forms it takes";
         EXPECT_EQ(run.standardOutput, "") << bad;
     }
+    // An hour ahead is a slip, not a question with an empty answer.
+    ProcessResult ahead = history(ZonedTime(3600, 8));
+    EXPECT_EQ(ahead.exitCode, 2);
+    EXPECT_THAT(ahead.standardError, HasSubstr("is in the future"));
 }
 
 }  // namespace

@@ -144,6 +144,30 @@ TEST(ProductionStoreLine, AGangDrawsABlockPerBurnerAndEachQuestionFindsIt) {
     EXPECT_EQ(Json(listed).back()["start"], byBurner[c.Selector()]["last"].get<uint32_t>() + 1);
 }
 
+// Each burner of a serial-numbered gang holds its own block's image: a
+// read-back against the one source can only match the first, while with
+// the store each is compared with the image of the block recorded for it.
+TEST(ProductionStoreLine, AChecksumWithTheStoreChecksEachBurnerAgainstItsOwnBlock) {
+    TempDirectory dir;
+    Daemon a(dir, "a", {"--id", "0000000A"});
+    Daemon c(dir, "c", {"--id", "0000000C"});
+    for (const Daemon* d : {&a, &c}) ASSERT_TRUE(WaitForSocket(d->socket));
+    const std::string store = (dir / "line.db").string();
+    ProcessResult run =
+        RunCli(BuiltSamples(), GangDownload(store, Burners({&a, &c}), {"--serial-block", "100"}));
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+
+    std::vector<std::string> checksum = Burners({&a, &c});
+    for (const std::string word : {"checksum", "--source"}) checksum.push_back(word);
+    checksum.push_back((BuiltSamples() / "demo.hex").string());
+    checksum.insert(checksum.end(), kRollingCode.begin(), kRollingCode.end());
+    ProcessResult alone = RunCli(BuiltSamples(), checksum);
+    EXPECT_EQ(alone.exitCode, 1) << alone.standardOutput;
+    checksum.insert(checksum.end(), {"--store", store});
+    ProcessResult withStore = RunCli(BuiltSamples(), checksum);
+    EXPECT_EQ(withStore.exitCode, 0) << withStore.standardOutput << withStore.standardError;
+}
+
 TEST(ProductionStoreLine, ReadBacksAreRecordedToo) {
     TempDirectory dir;
     Daemon a(dir, "a", {"--id", "0000000A"});
@@ -154,6 +178,41 @@ TEST(ProductionStoreLine, ReadBacksAreRecordedToo) {
     ProcessResult history = RunCli(BuiltSamples(), {"history", "--store", store, "--json"});
     ASSERT_EQ(history.exitCode, 0);
     EXPECT_EQ(Json(history)["operations"][0]["operation"], "checksum");
+}
+
+// history --since takes what the API takes and refuses the rest, and a
+// time in the future, as usage errors; serve refuses a zone that is none.
+TEST(ProductionStoreLine, HistorySinceAndServeZonesAreReadOrRefused) {
+    TempDirectory dir;
+    Daemon a(dir, "a", {"--id", "0000000A"});
+    ASSERT_TRUE(WaitForSocket(a.socket));
+    const std::string store = (dir / "line.db").string();
+    ASSERT_EQ(RunCli(BuiltSamples(), {"--burner", a.Selector(), "checksum", "--store", store}).exitCode, 0);
+    struct Case {
+        std::string since;
+        int exitCode;
+        std::string said;
+    };
+    for (const Case& c : std::vector<Case>{{"24h", 0, ""},
+                                           {"2026-01-01", 0, ""},
+                                           {"2026-01-01 08:00:00", 0, ""},
+                                           {"2026-01-01T08:00:00+08:00", 0, ""},
+                                           {"yesterday", 2, "a time ago such as 30m, 24h or 7d"},
+                                           {"garbage", 2, "is not a time"},
+                                           {"2999-01-01", 2, "is in the future"}}) {
+        ProcessResult history =
+            RunCli(BuiltSamples(), {"history", "--store", store, "--json", "--since", c.since},
+                   {"TZ=Asia/Shanghai"});
+        EXPECT_EQ(history.exitCode, c.exitCode) << c.since << history.standardError;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(Json(history)["operations"].size(), 1u) << c.since;
+        } else {
+            EXPECT_THAT(history.standardError, HasSubstr(c.said)) << c.since;
+        }
+    }
+    ProcessResult zone = RunCli(BuiltSamples(), {"serve", "--store", store, "--time-zone", "Mars/Olympus"});
+    EXPECT_EQ(zone.exitCode, 2);
+    EXPECT_THAT(zone.standardError, HasSubstr("--time-zone: there is no time zone Mars/Olympus"));
 }
 
 TEST(ProductionStoreLine, AStoreOfANewerTovrinIsRefusedBeforeAnythingIsSent) {
@@ -351,10 +410,8 @@ TEST_F(PostgresSlowGang, AServerStoppedMidGangFailsHonestly) {
     ProcessResult run = gang.get();
     EXPECT_EQ(run.exitCode, 1) << run.standardOutput;
     EXPECT_THAT(run.standardError, HasSubstr("postgresql:///postgres?host="));
-    // Each programmed chip the store did not take is named with its block.
-    EXPECT_THAT(run.standardError, HasSubstr("not recorded in the store"));
-    EXPECT_THAT(run.standardError, HasSubstr(a.Selector() + ": ok, block 1"));
-    EXPECT_THAT(run.standardError, HasSubstr(b.Selector() + ": ok, block 2"));
+    // The programmed chips' records wait in the station journal, said so.
+    EXPECT_THAT(run.standardError, HasSubstr("every record stays in the station journal"));
     ASSERT_TRUE(server.Start());
     ProcessResult next =
         RunCli(BuiltSamples(), GangDownload(*server.Uri(), Burners({&a}), {"--serial-block", "50"}));
@@ -362,7 +419,9 @@ TEST_F(PostgresSlowGang, AServerStoppedMidGangFailsHonestly) {
     ProcessResult serials = RunCli(BuiltSamples(), {"serials", "--store", *server.Uri(), "--json"});
     const json blocks = Json(serials);
     ASSERT_EQ(blocks.size(), 3u);
-    EXPECT_EQ(blocks[0]["state"], "reserved");  // drawn, then the store went away
+    // Drawn, then the store went away: its record waited in the journal and
+    // went first at the next run.
+    EXPECT_EQ(blocks[0]["state"], "issued");
     EXPECT_EQ(blocks[2]["start"], 0x1000 + 100);
 }
 

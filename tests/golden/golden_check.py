@@ -173,6 +173,9 @@ API_PATHS = [
     "/",
     "/line.css",
     "/api/v1/jobs",
+    "/api/v1/operations.csv?since=2026-01-01T00:00:00Z",
+    "/api/v1/operations.csv?station=line-2&outcome=ok",
+    "/api/v1/view",
 ]
 
 

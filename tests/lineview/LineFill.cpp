@@ -23,7 +23,7 @@ Status RecordGang(store::ProductionStore& productionStore, const GangRecord& gan
     draw.station = gang.station;
     for (std::size_t i = 0; i < gang.okay.size(); ++i)
         draw.burners.push_back(
-            {"sim:/run/burner" + std::to_string(i), 0xB0000000u + static_cast<uint32_t>(i)});
+            {gang.burnerPrefix + std::to_string(i), 0xB0000000u + static_cast<uint32_t>(i)});
     auto blocks = productionStore.DrawBlocks(draw);
     if (!blocks) return blocks.error();
     for (std::size_t i = 0; i < gang.okay.size(); ++i) {

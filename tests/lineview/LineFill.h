@@ -18,6 +18,7 @@ struct GangRecord {
     std::string chip = "QV1004";
     std::string series = "default";
     uint32_t codesPerBlock = 100;
+    std::string burnerPrefix = "sim:/run/burner";  // then the burner's number
 };
 
 Status RecordGang(production::store::ProductionStore& store, const GangRecord& gang);

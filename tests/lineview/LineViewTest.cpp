@@ -19,6 +19,9 @@
 #include <set>
 #include <thread>
 
+#include "production/lineview/AlarmCommand.h"
+#include "production/lineview/Authentication.h"
+#include "production/lineview/CsvText.h"
 #include "production/store/LineQueries.h"
 #include "production/store/QueryTime.h"
 #include "production/store/StationName.h"
@@ -128,8 +131,13 @@ protected:
         ASSERT_TRUE(recorded) << recorded.error().message;
     }
 
-    void StartServer(std::optional<std::string> token = std::nullopt) {
-        auto server = LineServer::Create({location_, "127.0.0.1", 0, std::move(token)});
+    void StartServer(std::optional<std::string> token = std::nullopt, ViewSettings view = {}) {
+        ServeOptions options{location_, "127.0.0.1", 0, std::move(token)};
+        options.view = std::move(view);
+        StartServerWith(std::move(options));
+    }
+    void StartServerWith(ServeOptions options) {
+        auto server = LineServer::Create(std::move(options));
         ASSERT_TRUE(server) << server.error().message;
         server_ = std::move(*server);
         ASSERT_TRUE(server_->Bind());
@@ -200,11 +208,28 @@ TEST_P(LineViewTest, OperationsAreFilteredAndPagedNewestFirst) {
                                            {"chip=QV2008", 2},
                                            {"since=" + hourAgo, 7},
                                            {"until=" + hourAgo, 2},
-                                           {"station=nobody", 0}}) {
+                                           {"station=nobody", 0},
+                                           {"series=default", 9},
+                                           {"series=default&station=station-b", 2},
+                                           {"series=other", 0},
+                                           // Odd characters are values, never SQL.
+                                           {"series=%27%20OR%201%3D1%20--", 0},
+                                           {"station=%27%3B%20DROP%20TABLE%20operations%3B--", 0},
+                                           {"chip=%E8%8A%AF%F0%9F%98%80%00x", 0}}) {
         auto [status, body] = Get("/api/v1/operations?" + c.query);
         ASSERT_EQ(status, 200) << c.query << body;
         EXPECT_EQ(body["operations"].size(), c.expected) << c.query;
     }
+
+    // Huge values are refused with the limit, not searched for.
+    for (const std::string& huge : {"series=" + std::string(300, 'x'), "station=" + std::string(100000, 's'),
+                                    std::string("limit=99999999999999999999"), std::string("before=-1")}) {
+        auto [status, body] = Get("/api/v1/operations?" + huge);
+        EXPECT_TRUE(status == 400 || status == 414 || status == 431) << huge.substr(0, 20) << " " << status;
+    }
+    auto [after, all] = Get("/api/v1/operations");
+    EXPECT_EQ(after, 200);
+    EXPECT_EQ(all["operations"].size(), 9u);  // and the table is all there
 
     // Pages of two, each following the last: all nine once, newest first.
     std::vector<int64_t> ids;
@@ -280,13 +305,15 @@ TEST_P(LineViewTest, SeriesCountCodesByWhatBecameOfThem) {
 TEST_P(LineViewTest, TraceNamesTheStationAndBurnerOfACode) {
     StartServer();
     auto trace = writer_->TraceCode(0x1000 + 350, std::nullopt);
-    ASSERT_TRUE(trace && *trace);
+    ASSERT_TRUE(trace && trace->size() == 1);
     auto [status, body] = Get("/api/v1/trace/115e");
     ASSERT_EQ(status, 200) << body;
     EXPECT_EQ(body["code"], 0x1000 + 350);
-    EXPECT_EQ(body["block"]["id"], (*trace)->block.id);
-    EXPECT_EQ(body["operation"]["station"], (*trace)->operation->station);
-    EXPECT_EQ(body["operation"]["burner"], (*trace)->operation->burner);
+    EXPECT_EQ(body["block"]["id"], trace->front().block.id);
+    EXPECT_EQ(body["operation"]["station"], trace->front().operation->station);
+    EXPECT_EQ(body["operation"]["burner"], trace->front().operation->burner);
+    ASSERT_EQ(body["blocks"].size(), 1u);
+    EXPECT_EQ(body["blocks"][0]["block"]["series"], trace->front().block.series);
 }
 
 TEST_P(LineViewTest, TheEventStreamCarriesOperationsRecordedAfterItOpened) {
@@ -487,13 +514,218 @@ TEST_P(LineViewTest, TimesAreReadStrictlyAndTheirOffsetsHonoured) {
         ASSERT_EQ(status, 200) << since << body;
         EXPECT_EQ(body["operations"].size(), 7u) << since;
     }
-    for (const char* bad : {"2026-13-45T99:99:99Z", "2026-02-29", "2026-12-13%2014:13:20",
-                            "2026-12-13T08:00:00%2B0800", "2026-12-13T08:00:00.5Z", "garbage"}) {
+    // The CLI's relative form, and a time before now in the server's zone.
+    for (const std::string& since : {std::string("2h"), std::string("90m")}) {
+        auto [status, body] = Get("/api/v1/operations?since=" + since);
+        ASSERT_EQ(status, 200) << since << body;
+        EXPECT_EQ(body["operations"].size(), 7u) << since;
+    }
+    for (const char* bad :
+         {"2026-13-45T99:99:99Z", "2026-02-29", "garbage", "yesterday", "%00", "99999999999999999999h"}) {
         auto [status, body] = Get(std::string("/api/v1/stations?since=") + bad);
         EXPECT_EQ(status, 400) << bad;
         const std::string error = body.value("error", std::string());
         EXPECT_EQ(error.find("since: "), 0u) << error;
         EXPECT_NE(error.find(store::kQueryTimeForms), std::string::npos) << error;
+    }
+    // Tomorrow is refused as a slip, with the time now; an until may lie ahead.
+    auto [future, refusal] = Get("/api/v1/operations?since=2h&until=2999-01-01");
+    EXPECT_EQ(future, 200) << refusal;
+    auto [status, body] = Get("/api/v1/operations?since=2999-01-01");
+    EXPECT_EQ(status, 400);
+    EXPECT_NE(body.value("error", std::string()).find("in the future"), std::string::npos) << body;
+}
+
+// A UTC+8 factory's "today" starts at its own midnight, and the API says
+// so with the offset; the page learns the zone from /api/v1/view.
+TEST_P(LineViewTest, TodayAndTimesFollowTheFactorysZone) {
+    auto shanghai = zone::TimeZone::Named("Asia/Shanghai");
+    if (!shanghai) GTEST_SKIP() << "no zone file for Asia/Shanghai (install package tzdata)";
+    ViewSettings view;
+    view.timeZone = std::move(*shanghai);
+    view.greenYield = 99.5;
+    StartServer(std::nullopt, view);
+    auto [status, body] = Get("/api/v1/stations");
+    ASSERT_EQ(status, 200) << body;
+    const std::string since = body["since"];
+    EXPECT_EQ(since.substr(10), "T00:00:00+08:00") << since;
+    auto [viewStatus, settings] = Get("/api/v1/view");
+    ASSERT_EQ(viewStatus, 200);
+    EXPECT_EQ(settings["timeZone"], "Asia/Shanghai");
+    EXPECT_EQ(settings["greenYield"], 99.5);
+    EXPECT_EQ(settings["amberYield"], 90.0);
+    // A local time is the factory's: 8 hours later than the same figures in UTC.
+    auto [localStatus, local] = Get("/api/v1/stations?since=2026-12-13T08:00:00");
+    ASSERT_EQ(localStatus, 200) << local;
+    EXPECT_EQ(local["since"], "2026-12-13T08:00:00+08:00");
+    auto [yieldStatus, yield] = Get("/api/v1/yield?hours=2");
+    ASSERT_EQ(yieldStatus, 200);
+    EXPECT_EQ(yield["since"].get<std::string>().substr(13), ":00:00+08:00") << yield;
+}
+
+// The export streams every filtered operation, a page at a time, as cells a
+// spreadsheet shows as text: no formula runs, no comma or quote splits a cell.
+TEST_P(LineViewTest, TheCsvExportStreamsEveryFilteredOperationAsPlainCells) {
+    Record({"station-c", UtcSecondsAgo(0), std::vector<bool>(1203, true), "=SUM(1,2)\"x"});
+    StartServer();
+    auto csv = client_->Get("/api/v1/operations.csv?station=station-c");
+    ASSERT_TRUE(csv);
+    ASSERT_EQ(csv->status, 200) << csv->body;
+    EXPECT_EQ(csv->get_header_value("Content-Type"), "text/csv; charset=utf-8");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = csv->body.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(csv->body.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 1u + 1203u);  // across two pages of the store
+    EXPECT_EQ(lines[0].substr(0, 17), "id,time,station,o");
+    EXPECT_NE(lines[1].find(",\"'=SUM(1,2)\"\"x\","), std::string::npos) << lines[1];
+    std::set<std::string> ids;
+    for (std::size_t i = 1; i < lines.size(); ++i) ids.insert(lines[i].substr(0, lines[i].find(',')));
+    EXPECT_EQ(ids.size(), 1203u);
+
+    auto markup = client_->Get("/api/v1/operations.csv?outcome=ok&station=" +
+                               httplib::detail::encode_query_param(kMarkupStation));
+    ASSERT_TRUE(markup);
+    EXPECT_EQ(markup->status, 200);
+    EXPECT_EQ(std::count(markup->body.begin(), markup->body.end(), '\n'), 2);
+    auto [status, body] = Get("/api/v1/operations.csv?outcome=maybe");
+    EXPECT_EQ(status, 400);
+    EXPECT_EQ(body.value("error", std::string()), "outcome: ok or failed");
+}
+
+TEST(CsvTextTest, CellsAreQuotedAndFormulasDisarmed) {
+    struct Case {
+        std::string text, cell;
+    };
+    for (const Case& c : std::vector<Case>{{"line-1", "line-1"},
+                                           {"", ""},
+                                           {"a,b", "\"a,b\""},
+                                           {"say \"hi\"", "\"say \"\"hi\"\"\""},
+                                           {"two\nlines", "\"two\nlines\""},
+                                           {"=1+2", "'=1+2"},
+                                           {"+1", "'+1"},
+                                           {"-1", "'-1"},
+                                           {"@SUM(A1)", "'@SUM(A1)"},
+                                           {"\tx", "'\tx"},
+                                           {"=HYPERLINK(\"x\",1)", "\"'=HYPERLINK(\"\"x\"\",1)\""},
+                                           {"Q3L88\xC4", "Q3L88\xEF\xBF\xBD"}}) {
+        EXPECT_EQ(CsvCell(c.text), c.cell) << c.text;
+    }
+    EXPECT_EQ(CsvLine({"a", "b,c"}), "a,\"b,c\"\r\n");
+}
+
+// Waits until the server shows `count` alarms; their list.
+json WaitForAlarms(httplib::Client& client, std::size_t count) {
+    json alarms;
+    for (int tries = 0; tries < 200; ++tries) {
+        auto result = client.Get("/api/v1/alarms");
+        if (result && result->status == 200) {
+            alarms = json::parse(result->body)["alarms"];
+            if (alarms.size() == count) return alarms;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return alarms;
+}
+
+// A station's yield over its last operations below the threshold, and a
+// station gone quiet, are shown until acknowledged; each new alarm goes to
+// the alarm command on its stdin.
+TEST_P(LineViewTest, AlarmsAreShownUntilAcknowledgedAndHandedToTheCommand) {
+    Record({"station-q", UtcSecondsAgo(30 * 60), {true}});
+    const auto received = folder_ / "alarms.jsonl";
+    ServeOptions options{location_, "127.0.0.1", 0, std::nullopt};
+    options.view.alarmWindow = 4;  // station-a: 3 of its last 4 ok, 75 %
+    options.alarmPeriod = std::chrono::milliseconds(50);
+    options.alarmCommand = "cat >> '" + received.string() + "'";
+    StartServerWith(std::move(options));
+    const json alarms = WaitForAlarms(*client_, 2);
+    ASSERT_EQ(alarms.size(), 2u) << alarms;
+    std::map<std::string, json> byKind;
+    for (const json& alarm : alarms) byKind[alarm["kind"]] = alarm;
+    EXPECT_EQ(byKind["yield"]["station"], "station-a");
+    EXPECT_EQ(byKind["yield"]["yield"], 75.0);
+    EXPECT_EQ(byKind["quiet"]["station"], "station-q");
+    EXPECT_GE(byKind["quiet"]["quietMinutes"].get<int>(), 29);
+
+    // Only a request carrying the header may acknowledge: no other site's form can.
+    const std::string path =
+        "/api/v1/alarms/" + std::to_string(byKind["yield"]["id"].get<int64_t>()) + "/acknowledge";
+    auto bare = client_->Post(path);
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->status, 405);
+    auto acknowledged = client_->Post(path, {{kAcknowledgeHeader, "1"}}, "", "text/plain");
+    ASSERT_TRUE(acknowledged);
+    EXPECT_EQ(acknowledged->status, 200) << acknowledged->body;
+    auto again = client_->Post(path, {{kAcknowledgeHeader, "1"}}, "", "text/plain");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 404);
+    const json left = WaitForAlarms(*client_, 1);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]["kind"], "quiet");
+
+    StopServer();  // the command has run for both by the time the server is gone
+    std::ifstream lines(received);
+    std::string text((std::istreambuf_iterator<char>(lines)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"station\":\"station-a\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"kind\":\"quiet\""), std::string::npos) << text;
+}
+
+// A command that fails or hangs is logged, the hanging one killed after its
+// time-out with whatever it started, and the API answers all the while.
+// The page's texts: the browser's first language decides unless the page
+// names one; Chinese are the catalogue's source texts, English its entries.
+TEST_P(LineViewTest, ThePageTextsFollowAcceptLanguageOrTheSwitch) {
+    ServeOptions options{location_, "127.0.0.1", 0, std::nullopt};
+    options.english = [](std::string_view source) {
+        return source == "实时" ? std::string("live") : std::string();
+    };
+    StartServerWith(std::move(options));
+    struct Case {
+        std::string query;
+        std::string acceptLanguage;
+        std::string language, live;
+    };
+    for (const Case& c : std::vector<Case>{{"", "zh-CN,zh;q=0.9,en;q=0.8", "zh", "实时"},
+                                           {"", "en-US,en;q=0.9,zh;q=0.8", "en", "live"},
+                                           {"", "", "en", "live"},
+                                           {"?language=zh", "en-US", "zh", "实时"},
+                                           {"?language=en", "zh-TW", "en", "live"}}) {
+        auto [status, body] = Get("/api/v1/texts" + c.query, {{"Accept-Language", c.acceptLanguage}});
+        ASSERT_EQ(status, 200) << c.query << c.acceptLanguage;
+        EXPECT_EQ(body["language"], c.language) << c.acceptLanguage;
+        EXPECT_EQ(body["texts"]["live"], c.live) << c.acceptLanguage;
+        EXPECT_EQ(body["texts"]["title"], "产线一览");  // no English: the source text, never nothing
+    }
+    auto [status, body] = Get("/api/v1/texts?language=fr");
+    EXPECT_EQ(status, 400);
+}
+
+TEST(AlarmCommandTest, AFailingOrHangingCommandIsLoggedAndKilled) {
+    struct Case {
+        std::string command;
+        std::string logged;
+    };
+    for (const Case& c : std::vector<Case>{{"cat > /dev/null; exit 3", "exited with status 3"},
+                                           {"sleep 30 & sleep 30", "killed it"},
+                                           {"exec 0<&-; sleep 0.05; exit 0", ""}}) {
+        std::mutex mutex;
+        std::vector<std::string> log;
+        const auto started = std::chrono::steady_clock::now();
+        {
+            AlarmCommand command(c.command, std::chrono::milliseconds(300), [&](const std::string& line) {
+                std::lock_guard lock(mutex);
+                log.push_back(line);
+            });
+            command.Raise("{\"kind\":\"quiet\"}");
+            command.Drain();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.command;
+        if (c.logged.empty()) {
+            EXPECT_TRUE(log.empty()) << c.command << ": " << (log.empty() ? "" : log.front());
+        } else {
+            ASSERT_EQ(log.size(), 1u) << c.command;
+            EXPECT_NE(log.front().find(c.logged), std::string::npos) << log.front();
+        }
     }
 }
 
@@ -734,48 +966,6 @@ TEST(LineViewSlowClientsTest, TricklingAndSilentConnectionsDelayNoOne) {
 
 namespace tovrin::production::lineview {
 namespace {
-
-TEST(QueryTimeTest, OneParserForEveryTimeAQuestionTakes) {
-    struct Case {
-        std::string text;
-        std::optional<std::string> read;
-    };
-    for (const Case& c : std::vector<Case>{
-             {"2026-12-13", "2026-12-13"},
-             {"2024-02-29", "2024-02-29"},
-             {"2026-12-13T08:00:00Z", "2026-12-13T08:00:00Z"},
-             {"2026-12-13T16:00:00+08:00", "2026-12-13T08:00:00Z"},
-             {"2026-12-31T22:30:00-05:30", "2027-01-01T04:00:00Z"},
-             {"2026-01-01T03:00:00+05:00", "2025-12-31T22:00:00Z"},
-             {"2026-12-13T08:00:00-00:00", "2026-12-13T08:00:00Z"},
-             {"", std::nullopt},
-             {"garbage", std::nullopt},
-             {"today", std::nullopt},
-             {"2026-13-45T99:99:99Z", std::nullopt},
-             {"2026-02-29", std::nullopt},
-             {"2026-04-31", std::nullopt},
-             {"2026-12-13 14:13:20", std::nullopt},
-             {"2026-12-13T24:00:00Z", std::nullopt},
-             {"2026-12-13T08:00:60Z", std::nullopt},
-             {"2026-12-13T08:00:00", std::nullopt},
-             {"2026-12-13T08:00:00.5Z", std::nullopt},
-             {"2026-12-13T08:00:00+0800", std::nullopt},
-             {"2026-12-13T08:00:00+24:00", std::nullopt},
-             {"2026-12-13T08:00Z", std::nullopt},
-             {"2026-12-13Z", std::nullopt},
-             {"+2026-12-13", std::nullopt},
-             {"9999-12-31T23:00:00-05:00", std::nullopt},
-         }) {
-        auto read = store::ParseQueryTime(c.text);
-        EXPECT_EQ(read.ok(), c.read.has_value()) << c.text;
-        if (read && c.read) {
-            EXPECT_EQ(*read, *c.read) << c.text;
-        }
-        if (!read) {
-            EXPECT_NE(read.error().message.find(store::kQueryTimeForms), std::string::npos) << c.text;
-        }
-    }
-}
 
 TEST(ServeOptionsTest, ListenAddressesAreReadOrRefusedWithTheReason) {
     struct Case {

@@ -145,18 +145,100 @@ async function checkStore(engine, store, screenshot) {
     check(await page.$("#chart canvas") !== null, engine + ": the yield chart is drawn");
     // The live series may wait for the page's next series refresh (10 s).
     check(await page.$$eval(".series-row", (rows) => rows.length) >= 2, engine + ": each series has its bar");
+    await checkFilters(engine, page, url);
+    await checkLanguage(engine, page, url);
     check(dialogs === 0, engine + ": no dialog was ever opened");
     check(refused.length === 0, engine + ": the page needs nothing its policy refuses " + refused.join("; "));
-    if (screenshot) {
-      await page.evaluate(() => document.getElementById("trace-code").blur());
-      await page.screenshot({ path: screenshot });
-      console.log("screenshot: " + screenshot);
-      // And on a laptop's screen.
-      await page.setViewport({ width: 1366, height: 768 });
-      const laptop = screenshot.replace(/\.png$/, "-laptop.png");
-      await page.screenshot({ path: laptop });
-      console.log("screenshot: " + laptop);
+  } finally {
+    await page.close();
+    child.kill("SIGTERM");
+  }
+}
+
+// Filters live in the address: a view survives a reload and can be shared;
+// the CSV button exports what the list shows.
+async function checkFilters(engine, page, url) {
+  await page.goto(url + "?station=assembly-2&outcome=failed", { waitUntil: "load" });
+  await page.waitForSelector("body[data-ready=true]", { timeout: 10000 });
+  const rows = () => page.$$eval("#operations tbody tr", (all) => all.map((row) =>
+    [row.children[1].textContent, row.children[3].textContent]));
+  const shown = await rows();
+  check(shown.length > 0 && shown.every(([station, outcome]) => station === "assembly-2" && outcome === "failed"),
+    engine + ": the address's filters choose the operations (" + shown.length + " rows)");
+  await page.reload({ waitUntil: "load" });
+  await page.waitForSelector("body[data-ready=true]", { timeout: 10000 });
+  const again = await rows();
+  const field = await page.$eval("#filters [name=station]", (input) => input.value);
+  check(JSON.stringify(again) === JSON.stringify(shown) && field === "assembly-2",
+    engine + ": the filters survive a reload");
+  const csv = await page.$eval("#csv", (a) => a.href);
+  const exported = await (await fetch(csv)).text();
+  check(csv.includes("station=assembly-2") && exported.split("\r\n").length - 2 === (await countFailed(url)),
+    engine + ": the CSV button exports the filtered operations");
+  await page.$eval("#filters [name=since]", (input) => (input.value = "yesterday"));
+  await page.click("#filters button[type=submit]");
+  const refusal = await page.waitForSelector("#filters-error:not([hidden])", { timeout: 3000 }).then(() => true, () => false);
+  check(refusal, engine + ": a time the API cannot read is refused on the page, with the forms it takes");
+  await page.goto(url, { waitUntil: "load" });
+  await page.waitForSelector("body[data-ready=true]", { timeout: 10000 });
+}
+
+// The browser's language first; the switch's choice is remembered across reloads.
+async function checkLanguage(engine, page, url) {
+  const title = () => page.$eval("h1", (h) => h.textContent);
+  check(await title() === "The line at a glance", engine + ": an English browser gets English (" + await title() + ")");
+  await Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("[data-language=zh]")]);
+  await page.waitForSelector("body[data-ready=true]", { timeout: 10000 });
+  check(await title() === "产线一览", engine + ": the switch turns the page Chinese, from the catalogue (" + await title() + ")");
+  await page.reload({ waitUntil: "load" });
+  await page.waitForSelector("body[data-ready=true]", { timeout: 10000 });
+  const header = await page.$eval("#operations thead th", (th) => th.textContent);
+  check(await title() === "产线一览" && header === "时间", engine + ": the choice is remembered (" + header + ")");
+  await Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("[data-language=en]")]);
+  await page.waitForSelector("body[data-ready=true]", { timeout: 10000 });
+  check(await title() === "The line at a glance", engine + ": and back to English");
+}
+
+async function countFailed(url) {
+  const body = await (await fetch(url + "api/v1/operations?station=assembly-2&outcome=failed&limit=1000")).json();
+  return body.operations.length;
+}
+
+// The README's pictures, from a line as it looks, at three widths; at a
+// phone's the operations are cards and nothing scrolls sideways.
+async function takePictures(screenshot) {
+  const store = join(args.work, "showcase.db");
+  run(args.fill, ["showcase", store]);
+  const { child, url } = await serve(store);
+  const page = await browser.newPage();
+  try {
+    for (const [width, height, suffix] of [[1920, 1080, ""], [1366, 768, "-laptop"], [390, 844, "-phone"]]) {
+      await page.setViewport({ width, height });
+      await page.goto(url, { waitUntil: "load" });
+      await page.waitForSelector("body[data-ready=true]", { timeout: 10000 });
+      const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+      check(wide <= width, "at " + width + " px nothing scrolls sideways (" + wide + " px wide)");
+      if (width === 390) {
+        const cards = await page.$eval("#operations thead", (head) => getComputedStyle(head).display === "none");
+        check(cards, "at 390 px the operations are cards");
+      }
+      const path = screenshot.replace(/\.png$/, suffix + ".png");
+      await page.screenshot({ path });
+      console.log("screenshot: " + path);
     }
+    // line-5's yield over its last operations is low: an alarm, until acknowledged.
+    const alarmed = await page.waitForSelector("#alarms .alarm.yield button", { timeout: 5000 }).then(() => true, () => false);
+    check(alarmed, "a station whose yield fell shows an alarm");
+    if (alarmed) {
+      const before = await page.$$eval("#alarms .alarm", (all) => all.length);
+      await page.click("#alarms .alarm.yield button");
+      const gone = await page.waitForFunction((n) => document.querySelectorAll("#alarms .alarm").length === n - 1,
+        { timeout: 3000, polling: 50 }, before).then(() => true, () => false);
+      check(gone, "an acknowledged alarm leaves the page");
+    }
+    const tiles = await page.$$eval(".tile", (all) => all.map((t) => t.className));
+    check(tiles.some((c) => c.includes("red")) && tiles.some((c) => c.includes("green")) && tiles.some((c) => c.includes("quiet")),
+      "tiles are coloured by yield and a quiet station is marked (" + tiles.join("; ") + ")");
   } finally {
     await page.close();
     child.kill("SIGTERM");
@@ -222,6 +304,7 @@ async function checkStreamRecovery(store) {
 try {
   const sqlite = join(args.work, "line.db");
   await checkStore("sqlite", sqlite, args.screenshot);
+  if (args.screenshot) await takePictures(args.screenshot);
   await checkRefusals(sqlite);
   await checkStreamRecovery(sqlite);
   const postgres = spawnSync(args.fill, ["fresh-postgres", "lineview_page"], { encoding: "utf8" });

@@ -348,15 +348,15 @@ TEST_P(StoreTest, TraceFindsTheBlockAndTheOperationBehindACode) {
     for (const Case& c : cases) {
         auto trace = store.TraceCode(c.code, std::nullopt);
         ASSERT_TRUE(trace) << trace.error().message;
-        ASSERT_EQ(trace->has_value(), c.block.has_value()) << c.code;
+        ASSERT_EQ(!trace->empty(), c.block.has_value()) << c.code;
         if (c.block) {
-            EXPECT_EQ((*trace)->block.id, *c.block) << c.code;
+            EXPECT_EQ(trace->front().block.id, *c.block) << c.code;
         }
     }
     auto traced = store.TraceCode(0x1000 + 44, std::string("default"));
-    ASSERT_TRUE(traced && *traced);
-    ASSERT_TRUE((*traced)->operation);
-    const OperationRecord& r = *(*traced)->operation;
+    ASSERT_TRUE(traced && traced->size() == 1);
+    ASSERT_TRUE(traced->front().operation);
+    const OperationRecord& r = *traced->front().operation;
     EXPECT_EQ(r.station, "station-1");
     EXPECT_EQ(r.burnerId, 0x20131002u);
     EXPECT_EQ(r.qvbChecksum, 0xBFD9);
@@ -365,11 +365,28 @@ TEST_P(StoreTest, TraceFindsTheBlockAndTheOperationBehindACode) {
     EXPECT_EQ(r.chip, "Q3L88\xEF\xBF\xBD\xEF\xBF\xBD");  // stored as valid UTF-8
     auto elsewhere = store.TraceCode(0x1000, std::string("other"));
     ASSERT_TRUE(elsewhere);
-    EXPECT_FALSE(*elsewhere);
+    EXPECT_TRUE(elsewhere->empty());
 }
 
 // A trace looks back only as far as the widest block spans; a wide block
 // far below many narrow ones must still be found, in every part of it.
+// Products share codes: a trace names every series' block, newest first,
+// and --series narrows it to one.
+TEST_P(StoreTest, TraceListsTheBlockOfEverySeriesThatHoldsTheCode) {
+    ProductionStore store = OpenStore();
+    auto first = store.DrawBlocks(Draw(100, 1, 1, "remote", 0x5000));
+    auto second = store.DrawBlocks(Draw(100, 1, 1, "garage", 0x5000));
+    ASSERT_TRUE(first && second);
+    auto both = store.TraceCode(0x5000 + 7, std::nullopt);
+    ASSERT_TRUE(both) << both.error().message;
+    ASSERT_EQ(both->size(), 2u);
+    EXPECT_EQ((*both)[0].block.series, "garage");
+    EXPECT_EQ((*both)[1].block.series, "remote");
+    auto one = store.TraceCode(0x5000 + 7, std::string("remote"));
+    ASSERT_TRUE(one && one->size() == 1);
+    EXPECT_EQ(one->front().block.id, (*first)[0].id);
+}
+
 TEST_P(StoreTest, TraceFindsAWideBlockFarBelowTheCode) {
     ProductionStore store = OpenStore();
     auto wide = store.DrawBlocks(Draw(1'000'000, 3, 1, "wide", 0x100));
@@ -380,15 +397,15 @@ TEST_P(StoreTest, TraceFindsAWideBlockFarBelowTheCode) {
     for (const uint32_t code : {0x100u, 0x100u + 3 * 500'000, 0x100u + 3 * 999'999}) {
         auto trace = store.TraceCode(code, std::nullopt);
         ASSERT_TRUE(trace) << trace.error().message;
-        ASSERT_TRUE(trace->has_value()) << code;
-        EXPECT_EQ((*trace)->block.id, wideId) << code;
+        ASSERT_EQ(trace->size(), 1u) << code;
+        EXPECT_EQ(trace->front().block.id, wideId) << code;
     }
     auto past = store.TraceCode(0x100u + 3 * 1'000'000, std::nullopt);
     ASSERT_TRUE(past);
-    EXPECT_FALSE(past->has_value());
+    EXPECT_TRUE(past->empty());
     auto inNarrow = store.TraceCode(0x400000 + 15, std::nullopt);
-    ASSERT_TRUE(inNarrow && *inNarrow);
-    EXPECT_EQ((*inNarrow)->block.id, (*narrow)[1].id);
+    ASSERT_TRUE(inNarrow && inNarrow->size() == 1);
+    EXPECT_EQ(inNarrow->front().block.id, (*narrow)[1].id);
 }
 
 TEST_P(StoreTest, HistoryIsNewestFirstAndYieldsCountPerStation) {
@@ -494,8 +511,8 @@ TEST_P(StoreTest, AStoreOfTheFirstVersionIsMigratedForward) {
     ASSERT_TRUE(version && version->size() == 1);
     EXPECT_EQ(std::get<std::string>(version->front().at(0)), std::to_string(kSchemaVersion));
     auto trace = store.TraceCode(0x2000 + 9, std::nullopt);
-    ASSERT_TRUE(trace && *trace);
-    EXPECT_EQ((*trace)->block.id, drawnId);
+    ASSERT_TRUE(trace && trace->size() == 1);
+    EXPECT_EQ(trace->front().block.id, drawnId);
 }
 
 // A store of the second schema (its time index on the time alone) is

@@ -24,6 +24,7 @@ Status UndoSchemaAfter(production::store::SqlDatabase& db, int version) {
         {5, "CREATE INDEX operations_by_time ON operations (recorded)"},
         {5, "DROP INDEX serial_blocks_by_start"},
         {5, "CREATE INDEX serial_blocks_by_start ON serial_blocks (series, start_code)"},
+        {4, "DROP INDEX serial_blocks_by_state"},
         {4, "DROP TABLE station_contacts"},
         {4, "DROP INDEX operations_by_record"},
         {4, "ALTER TABLE operations DROP COLUMN record_id"},

@@ -5,6 +5,34 @@
 const api = "/api/v1";
 const maxRows = 100;
 let newestId = null;
+// What serve says of the view; defaults until it answers.
+let view = { timeZone: null, greenYield: 98, amberYield: 90, quietMinutes: 15 };
+// The operations' filters, as the page's address keeps them.
+const filterNames = ["station", "chip", "outcome", "series", "since", "until"];
+let filters = {};
+
+// The page's texts in the chosen language, from the program's catalogue;
+// {name} marks are filled from values. Before they arrive, the name itself.
+let texts = {};
+function t(name, values = {}) {
+  let text = texts[name] || name;
+  for (const [key, value] of Object.entries(values)) text = text.replaceAll("{" + key + "}", String(value));
+  return text;
+}
+
+// The language the browser asks for first, unless the switch chose one,
+// which is remembered in this browser.
+const languageKey = "tovrin-language";
+async function loadTexts() {
+  const chosen = localStorage.getItem(languageKey);
+  const body = await getJson("/texts" + (chosen === "zh" || chosen === "en" ? "?language=" + chosen : ""));
+  texts = body.texts;
+  document.documentElement.lang = body.language === "zh" ? "zh-CN" : "en";
+  document.title = "Tovrin: " + t("title");
+  for (const node of document.querySelectorAll("[data-text]")) node.textContent = t(node.dataset.text);
+  for (const button of document.querySelectorAll("[data-language]"))
+    button.classList.toggle("chosen", button.dataset.language === body.language);
+}
 
 function el(tag, className, text) {
   const node = document.createElement(tag);
@@ -20,6 +48,35 @@ async function getJson(path) {
   return body;
 }
 
+// A stored time (UTC) shown in the factory's zone: serve's, else the browser's.
+let timeFormat = null;
+function localTime(iso) {
+  if (!iso) return "–";
+  const at = new Date(iso);
+  if (Number.isNaN(at.getTime())) return iso;
+  if (!timeFormat) {
+    timeFormat = new Intl.DateTimeFormat("sv-SE", { timeZone: view.timeZone || undefined, year: "numeric",
+      month: "2-digit", day: "2-digit", hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false });
+  }
+  return timeFormat.format(at);
+}
+
+function yieldOf(ok, failed) {
+  const total = ok + failed;
+  return total === 0 ? null : (100 * ok) / total;
+}
+
+// green, amber or red against serve's thresholds; none before any operation.
+function yieldClass(ok, failed) {
+  const y = yieldOf(ok, failed);
+  if (y === null) return "none";
+  return y >= view.greenYield ? "green" : y >= view.amberYield ? "amber" : "red";
+}
+
+function minutesSince(iso) {
+  return (Date.now() - new Date(iso).getTime()) / 60000;
+}
+
 function percent(ok, failed) {
   const total = ok + failed;
   return total === 0 ? "–" : (100 * ok / total).toFixed(1) + " %";
@@ -31,35 +88,123 @@ function setLive(on, text) {
   live.textContent = text;
 }
 
+// Facts other parts of the line may add to a station: its job, what its
+// journal still holds, the codes it keeps in reserve. Absent, nothing shows.
+function stationFacts(tile, s) {
+  if (s.job && s.job.name) {
+    tile.append(el("div", "job", "job: " + s.job.name + (s.job.workOrder ? " (" + s.job.workOrder + ")" : "")));
+  }
+  if (s.offlineSince) {
+    tile.classList.add("offline");
+    tile.append(el("div", "offline-note", "offline since " + localTime(s.offlineSince) +
+      (typeof s.waiting === "number" ? ", " + s.waiting + " records waiting" : "")));
+  } else if (typeof s.waiting === "number" && s.waiting > 0) {
+    tile.append(el("div", "waiting", s.waiting + " records waiting"));
+  }
+  if (Array.isArray(s.reserves)) {
+    for (const r of s.reserves) {
+      tile.append(el("div", "reserve", "reserve " + r.series + ": " + r.blocks + " blocks, " +
+        Number(r.codesLeft).toLocaleString() + " codes left"));
+    }
+  }
+}
+
+function stationTile(s) {
+  const tile = el("div", "tile " + yieldClass(s.ok, s.failed));
+  tile.dataset.station = s.station;
+  tile.append(el("div", "name", s.station), el("div", "yield", percent(s.ok, s.failed)),
+    el("div", "counts", t("countsToday", { ok: s.ok, failed: s.failed })));
+  if (s.last) {
+    tile.append(el("div", "last", t("last") + " " + localTime(s.last.time) + " " + s.last.outcome + " " + s.last.burner));
+    const quiet = minutesSince(s.last.time);
+    if (quiet >= view.quietMinutes) {
+      tile.classList.add("quiet");
+      tile.append(el("div", "quiet-note", t("quietFor", { n: Math.floor(quiet) })));
+    }
+  }
+  stationFacts(tile, s);
+  return tile;
+}
+
+// The whole line: chips, yield and chips per hour since the day began.
+function showTotal(body) {
+  let ok = 0, failed = 0;
+  for (const s of body.stations) { ok += s.ok; failed += s.failed; }
+  const hours = Math.max((Date.now() - new Date(body.since).getTime()) / 3600000, 1 / 60);
+  const total = document.getElementById("total");
+  const tile = el("div", "line-total " + yieldClass(ok, failed));
+  tile.append(el("span", "label", t("lineToday")), el("span", "figure chips", t("chips", { n: (ok + failed).toLocaleString() })),
+    el("span", "figure yield", percent(ok, failed)),
+    el("span", "figure rate", t("perHour", { n: Math.round((ok + failed) / hours).toLocaleString() })),
+    el("span", "label", t("sinceTime", { t: localTime(body.since) })));
+  total.replaceChildren(tile);
+}
+
 // Stations as tiles.
 async function loadStations() {
   const body = await getJson("/stations");
   const tiles = document.getElementById("stations");
-  tiles.replaceChildren(...body.stations.map((s) => {
-    const tile = el("div", "tile " + (s.last ? s.last.outcome : ""));
-    tile.dataset.station = s.station;
-    tile.append(el("div", "name", s.station), el("div", "yield", percent(s.ok, s.failed)),
-      el("div", "counts", s.ok + " ok, " + s.failed + " failed today"));
-    if (s.last) tile.append(el("div", "last", "last: " + s.last.time + " " + s.last.outcome + " " + s.last.burner));
-    return tile;
-  }));
-  if (body.stations.length === 0) tiles.replaceChildren(el("p", null, "No station has recorded an operation yet."));
+  tiles.replaceChildren(...body.stations.map(stationTile));
+  showTotal(body);
+  if (body.stations.length === 0) tiles.replaceChildren(el("p", null, t("noStations")));
   if (body.truncated) tiles.append(el("p", null, "Only the first " + body.stations.length + " stations by name are shown."));
 }
 
 // Recent operations, newest on top.
+const columns = ["time", "station", "operation", "outcome", "burner", "chip", "message"];
 function operationRow(op) {
   const row = el("tr", op.outcome);
   row.dataset.id = op.id;
-  for (const [text, cls] of [[op.time], [op.station, "free"], [op.operation], [op.outcome, "outcome"],
-    [op.burner + (op.burnerId ? " (" + op.burnerId + ")" : ""), "free"], [op.chip], [op.message, "free"]]) {
-    row.append(el("td", cls, text));
-  }
+  const cells = [[localTime(op.time), "time"], [op.station, "free"], [op.operation], [op.outcome, "outcome"],
+    [op.burner + (op.burnerId ? " (" + op.burnerId + ")" : ""), "free"], [op.chip, "free"], [op.message, "free"]];
+  cells.forEach(([text, cls], i) => {
+    const cell = el("td", cls, text);
+    cell.dataset.label = t(columns[i]);
+    row.append(cell);
+  });
   return row;
 }
 
+// The filters as a query, for the API, the CSV and the page's address.
+function filterQuery() {
+  const query = new URLSearchParams();
+  for (const name of filterNames) if (filters[name]) query.set(name, filters[name]);
+  return query;
+}
+
+function readFilters() {
+  const address = new URLSearchParams(location.search);
+  filters = {};
+  for (const name of filterNames) if (address.get(name)) filters[name] = address.get(name);
+  const form = document.getElementById("filters");
+  for (const name of filterNames) form.elements[name].value = filters[name] || "";
+  document.getElementById("csv").href = api + "/operations.csv?" + filterQuery();
+}
+
+// A live operation belongs in the list only if the filters would have let it in.
+function passesFilters(op) {
+  if (filters.station && op.station !== filters.station) return false;
+  if (filters.chip && op.chip !== filters.chip) return false;
+  if (filters.outcome && op.outcome !== filters.outcome) return false;
+  // The operation does not say its block's series, nor can it be before a since.
+  return !filters.series && !filters.since && !filters.until;
+}
+
 async function loadOperations() {
-  const body = await getJson("/operations?limit=" + maxRows);
+  const query = filterQuery();
+  query.set("limit", maxRows);
+  const problem = document.getElementById("filters-error");
+  let body;
+  try {
+    body = await getJson("/operations?" + query);
+    problem.hidden = true;
+  } catch (error) {
+    if (error.status !== 400) throw error;
+    problem.textContent = error.message;
+    problem.hidden = false;
+    document.querySelector("#operations tbody").replaceChildren();
+    return;
+  }
   document.querySelector("#operations tbody").replaceChildren(...body.operations.map(operationRow));
   if (body.operations.length > 0) newestId = body.operations[0].id;
   else if (newestId === null) newestId = 0;
@@ -77,12 +222,13 @@ function refreshSoon() {
 function addOperation(op) {
   if (newestId !== null && op.id <= newestId) return;
   newestId = op.id;
+  refreshSoon();
+  if (!passesFilters(op)) return;
   const body = document.querySelector("#operations tbody");
   const row = operationRow(op);
   row.classList.add("fresh");
   body.prepend(row);
   while (body.rows.length > maxRows) body.lastElementChild.remove();
-  refreshSoon();
 }
 
 // The browser retries a dropped stream by itself, but gives up for good on
@@ -95,14 +241,14 @@ function listen() {
   const events = new EventSource(api + "/events" + (newestId !== null ? "?after=" + newestId : ""));
   events.addEventListener("open", () => {
     retryDelay = firstRetry;
-    setLive(true, "live");
+    setLive(true, t("live"));
   });
   events.addEventListener("operation", (event) => addOperation(JSON.parse(event.data)));
-  events.addEventListener("unavailable", () => setLive(false, "store unavailable"));
+  events.addEventListener("unavailable", () => setLive(false, t("storeUnavailable")));
   // Another store file took the old one's place: nothing shown still holds.
   events.addEventListener("replaced", () => location.reload());
   events.addEventListener("error", () => {
-    setLive(false, "reconnecting");
+    setLive(false, t("reconnecting"));
     if (events.readyState !== EventSource.CLOSED) return;
     events.close();
     const delay = retryDelay * (0.75 + Math.random() / 2);
@@ -143,25 +289,83 @@ async function trace(event) {
   const result = document.getElementById("trace-result");
   result.replaceChildren(el("p", null, "tracing " + code + " …"));
   try {
-    const t = await getJson("/trace/" + encodeURIComponent(code));
-    const hex = (n) => n.toString(16).toUpperCase().padStart(8, "0");
-    const list = el("dl");
-    const op = t.operation;
-    const facts = [["code", hex(t.code)], ["block", t.block.id + " of series " + t.block.series + ", " +
-      hex(t.block.start) + " to " + hex(t.block.last) + ", " + t.block.state]];
-    if (op) {
-      facts.push(["station", op.station], ["burner", op.burner + (op.burnerId ? " (identity " + op.burnerId + ")" : "")],
-        ["time", op.time], ["source", (op.source || "–") + (op.sourceSha256 ? "  sha256 " + op.sourceSha256 : "")],
-        ["checksums", "qvb " + (op.qvbChecksum || "–") + ", rom " + (op.romChecksum || "–")],
-        ["outcome", op.outcome + ": " + op.message]);
-    } else {
-      facts.push(["drawn by", t.block.station + " for " + t.block.burner + " at " + t.block.time]);
-    }
-    for (const [name, value] of facts) list.append(el("dt", null, name), el("dd", "trace-" + name.replace(" ", "-"), value));
-    result.replaceChildren(list);
+    const traced = await getJson("/trace/" + encodeURIComponent(code));
+    const blocks = traced.blocks || [{ block: traced.block, operation: traced.operation }];
+    const lists = blocks.map((b) => traceList(traced.code, b.block, b.operation));
+    if (blocks.length > 1) lists.unshift(el("p", "trace-many", t("seriesHold", { n: blocks.length })));
+    result.replaceChildren(...lists);
   } catch (error) {
     result.replaceChildren(el("p", "error", error.message));
   }
+}
+
+function traceList(code, block, op) {
+  const hex = (n) => n.toString(16).toUpperCase().padStart(8, "0");
+  const list = el("dl");
+  const facts = [["code", hex(code)], ["series", block.series], ["block", block.id + ", " +
+    hex(block.start) + " to " + hex(block.last) + ", " + block.state]];
+  if (op) {
+    facts.push(["station", op.station], ["burner", op.burner + (op.burnerId ? " (identity " + op.burnerId + ")" : "")],
+      ["time", localTime(op.time)], ["source", (op.source || "–") + (op.sourceSha256 ? "  sha256 " + op.sourceSha256 : "")],
+      ["checksums", "qvb " + (op.qvbChecksum || "–") + ", rom " + (op.romChecksum || "–")],
+      ["outcome", op.outcome + ": " + op.message]);
+  } else {
+    facts.push(["drawn by", block.station + " for " + block.burner + " at " + localTime(block.time)]);
+  }
+  for (const [name, value] of facts) list.append(el("dt", null, name), el("dd", "trace-" + name.replace(" ", "-"), value));
+  return list;
+}
+
+// Each job's quota: accepted against the quantity. Until jobs exist the
+// API has no such path, and the section stays hidden.
+async function loadJobs() {
+  let body;
+  try {
+    body = await getJson("/jobs");
+  } catch (error) {
+    if (error.status === 404) return;
+    throw error;
+  }
+  const jobs = Array.isArray(body.jobs) ? body.jobs : [];
+  document.getElementById("jobs-section").hidden = jobs.length === 0;
+  document.getElementById("jobs").replaceChildren(...jobs.map((j) => {
+    const row = el("div", "series-row job-row");
+    const title = el("div", "title");
+    title.append(el("strong", null, j.name + (j.workOrder ? " (" + j.workOrder + ")" : "")),
+      el("span", "left", j.accepted.toLocaleString() + " of " + j.quantity.toLocaleString() + (j.lot ? ", lot " + j.lot : "") +
+        (j.retired ? ", retired" : "")));
+    const bar = el("div", "bar");
+    const done = el("span", "used");
+    done.style.width = Math.min(100, (100 * j.accepted) / Math.max(1, j.quantity)) + "%";
+    bar.append(done);
+    row.append(title, bar);
+    return row;
+  }));
+}
+
+// Alarms stay on the page until someone acknowledges them.
+async function loadAlarms() {
+  const body = await getJson("/alarms");
+  const box = document.getElementById("alarms");
+  document.getElementById("alarms-section").hidden = body.alarms.length === 0;
+  box.replaceChildren(...body.alarms.map((a) => {
+    const row = el("div", "alarm " + a.kind + (a.active ? "" : " over"));
+    row.dataset.alarm = a.id;
+    const what = a.kind === "yield"
+      ? t("alarmYield", { station: a.station, y: a.yield.toFixed(1), n: view.alarmWindow, limit: view.alarmYield })
+      : t("alarmQuiet", { station: a.station, n: a.quietMinutes, t: localTime(a.lastOperation) });
+    const button = el("button", "acknowledge", t("acknowledge"));
+    button.type = "button";
+    button.addEventListener("click", () => acknowledge(a.id).catch(showError));
+    row.append(el("span", "what", what), el("span", "raised", t("sinceTime", { t: localTime(a.raised) })), button);
+    return row;
+  }));
+}
+
+async function acknowledge(id) {
+  const response = await fetch(api + "/alarms/" + id + "/acknowledge", { method: "POST", headers: { "X-Tovrin-Acknowledge": "1" } });
+  if (!response.ok && response.status !== 404) throw new Error("acknowledging failed: " + response.status);
+  await loadAlarms();
 }
 
 // Yield per hour per station.
@@ -184,9 +388,12 @@ async function loadChart() {
   });
   const options = {
     width: Math.max(320, box.clientWidth), height: 280, series,
+    // Room above the top tick, so its "100 %" is not cut in half.
+    padding: [14, 8, 0, 0],
+    tzDate: (ts) => (view.timeZone ? uPlot.tzDate(new Date(ts * 1e3), view.timeZone) : new Date(ts * 1e3)),
     scales: { y: { range: [0, 100] } },
     axes: [{ stroke: "#93a1ad", grid: { stroke: "#2d333b" } },
-      { stroke: "#93a1ad", grid: { stroke: "#2d333b" }, values: (u, ticks) => ticks.map((t) => t + " %") }],
+      { stroke: "#93a1ad", grid: { stroke: "#2d333b" }, size: 60, values: (u, ticks) => ticks.map((t) => t + " %") }],
   };
   if (chart) chart.destroy();
   box.replaceChildren();
@@ -194,13 +401,44 @@ async function loadChart() {
 }
 
 function showError(error) {
-  if (error && error.status === 503) setLive(false, "store unavailable");
+  if (error && error.status === 503) setLive(false, t("storeUnavailable"));
   console.error(error);
+}
+
+function applyFilters(event) {
+  event.preventDefault();
+  const form = document.getElementById("filters");
+  const address = new URLSearchParams();
+  for (const name of filterNames) {
+    const value = form.elements[name].value.trim();
+    if (value) address.set(name, value);
+  }
+  history.replaceState(null, "", address.toString() ? "?" + address : location.pathname);
+  readFilters();
+  loadOperations().catch(showError);
 }
 
 async function start() {
   document.getElementById("trace-form").addEventListener("submit", trace);
-  await Promise.all([loadStations(), loadOperations(), loadSeries(), loadChart()].map((p) => p.catch(showError)));
+  document.getElementById("filters").addEventListener("submit", applyFilters);
+  document.getElementById("filters-clear").addEventListener("click", (event) => {
+    document.getElementById("filters").reset();
+    applyFilters(event);
+  });
+  for (const button of document.querySelectorAll("[data-language]")) {
+    button.addEventListener("click", () => {
+      localStorage.setItem(languageKey, button.dataset.language);
+      location.reload();
+    });
+  }
+  readFilters();
+  await loadTexts().catch(showError);
+  setLive(false, t("connecting"));
+  view = Object.assign(view, await getJson("/view").catch(() => ({})));
+  await Promise.all([loadStations(), loadOperations(), loadSeries(), loadChart(), loadJobs(), loadAlarms()].map((p) => p.catch(showError)));
+  setInterval(() => loadAlarms().catch(showError), 10000);
+  // Quiet marks and "today" move with the clock, not only with new operations.
+  setInterval(() => loadStations().catch(showError), 60000);
   listen();
   setInterval(() => loadChart().catch(showError), 60000);
   // The server remakes the series' figures at most every 10 s.

@@ -1,0 +1,88 @@
+#include "production/lineview/PageTexts.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/text/AsciiCase.h"
+#include "platform/text/UserText.h"
+#include "production/lineview/JsonAnswer.h"
+#include "production/lineview/Parameters.h"
+
+namespace tovrin::production::lineview {
+namespace {
+
+struct PageText {
+    const char* name;
+    const char* chinese;
+};
+
+// {n}, {t} and the like are filled in by the page.
+constexpr PageText kPageTexts[] = {
+    {"title", TOVRIN_TEXT("Tovrin", "产线一览")},
+    {"connecting", TOVRIN_TEXT("Tovrin", "连接中")},
+    {"live", TOVRIN_TEXT("Tovrin", "实时")},
+    {"reconnecting", TOVRIN_TEXT("Tovrin", "重新连接中")},
+    {"storeUnavailable", TOVRIN_TEXT("Tovrin", "数据库不可用")},
+    {"alarms", TOVRIN_TEXT("Tovrin", "报警")},
+    {"stationsToday", TOVRIN_TEXT("Tovrin", "今日各工位")},
+    {"jobs", TOVRIN_TEXT("Tovrin", "工单")},
+    {"chart", TOVRIN_TEXT("Tovrin", "每小时良率,最近 24 小时")},
+    {"series", TOVRIN_TEXT("Tovrin", "序列号系列")},
+    {"trace", TOVRIN_TEXT("Tovrin", "追溯滚动码")},
+    {"traceButton", TOVRIN_TEXT("Tovrin", "追溯")},
+    {"operations", TOVRIN_TEXT("Tovrin", "最近的操作")},
+    {"station", TOVRIN_TEXT("Tovrin", "工位")},
+    {"chip", TOVRIN_TEXT("Tovrin", "芯片")},
+    {"outcome", TOVRIN_TEXT("Tovrin", "结果")},
+    {"seriesFilter", TOVRIN_TEXT("Tovrin", "系列")},
+    {"since", TOVRIN_TEXT("Tovrin", "起始")},
+    {"until", TOVRIN_TEXT("Tovrin", "截止")},
+    {"any", TOVRIN_TEXT("Tovrin", "全部")},
+    {"filter", TOVRIN_TEXT("Tovrin", "筛选")},
+    {"clear", TOVRIN_TEXT("Tovrin", "清除")},
+    {"time", TOVRIN_TEXT("Tovrin", "时间")},
+    {"operation", TOVRIN_TEXT("Tovrin", "操作")},
+    {"burner", TOVRIN_TEXT("Tovrin", "烧录器")},
+    {"message", TOVRIN_TEXT("Tovrin", "信息")},
+    {"lineToday", TOVRIN_TEXT("Tovrin", "今日全线")},
+    {"chips", TOVRIN_TEXT("Tovrin", "{n} 颗")},
+    {"perHour", TOVRIN_TEXT("Tovrin", "{n} 颗/小时")},
+    {"sinceTime", TOVRIN_TEXT("Tovrin", "自 {t} 起")},
+    {"countsToday", TOVRIN_TEXT("Tovrin", "今日成功 {ok},失败 {failed}")},
+    {"last", TOVRIN_TEXT("Tovrin", "最近:")},
+    {"quietFor", TOVRIN_TEXT("Tovrin", "已静止 {n} 分钟")},
+    {"acknowledge", TOVRIN_TEXT("Tovrin", "确认")},
+    {"alarmYield", TOVRIN_TEXT("Tovrin", "{station}:最近 {n} 次操作的良率为 {y} %(低于 {limit} % 即报警)")},
+    {"alarmQuiet", TOVRIN_TEXT("Tovrin", "{station}:已静止 {n} 分钟,最近一次操作在 {t}")},
+    {"noStations", TOVRIN_TEXT("Tovrin", "还没有工位记录过操作。")},
+    {"seriesHold", TOVRIN_TEXT("Tovrin", "{n} 个系列包含此码")},
+};
+
+bool PrefersChinese(const std::string& acceptLanguage) {
+    // The first listed language is the browser's first choice.
+    const std::string first = acceptLanguage.substr(0, acceptLanguage.find_first_of(",;"));
+    return text::AsciiLowerCopy(first).starts_with("zh");
+}
+
+void AnswerTexts(const EnglishOf& english, const httplib::Request& request, httplib::Response& response) {
+    Parameters parameters(request, {"language"});
+    const auto asked = parameters.Text("language");
+    if (asked && *asked != "zh" && *asked != "en") throw BadRequest{"language: zh or en"};
+    const bool chinese = asked ? *asked == "zh" : PrefersChinese(request.get_header_value("Accept-Language"));
+    nlohmann::ordered_json texts = nlohmann::ordered_json::object();
+    for (const PageText& t : kPageTexts) {
+        std::string shown = chinese || !english ? std::string() : english(t.chinese);
+        texts[t.name] = shown.empty() ? std::string(t.chinese) : shown;
+    }
+    response.set_header("Vary", "Accept-Language");
+    SendJson(response, {{"language", chinese ? "zh" : "en"}, {"texts", texts}});
+}
+
+}  // namespace
+
+httplib::Server::Handler TextsEndpoint(EnglishOf english) {
+    return [english = std::move(english)](const httplib::Request& request, httplib::Response& response) {
+        AnswerTexts(english, request, response);
+    };
+}
+
+}  // namespace tovrin::production::lineview
