@@ -356,7 +356,8 @@ bool TakeJobSettings(CliContext& context, const StationJob& job, OpenedStore& op
         return false;
     }
     if (!opened.store) {
-        context.Fail(kExitFailed, "the store cannot be reached, and it counts the job's quantity; nothing was sent");
+        context.Fail(kExitFailed,
+                     "the store cannot be reached, and it counts the job's quantity; nothing was sent");
         return false;
     }
     if (!RegisterStationJob(context, *opened.store, job)) return false;

@@ -43,11 +43,11 @@ void Serve(CliContext& context, const ServeArguments& arguments) {
     auto header = LoadModuleTable(kServeModuleFile, kServeModuleEntry, kServeModuleInterface);
     if (!header) return context.Fail(kExitFailed, "serve: " + header.error().message);
     const auto* module = reinterpret_cast<const ServeModuleTable*>(*header);
-    const ServeOutcome outcome = module->serve({arguments.store, arguments.listen, arguments.tokenFile,
-                                                context.paths.StateFolder(), std::move(*view),
-                                                arguments.alarmCommand, arguments.alarmTimeoutSeconds,
-                                                ProgramCatalogueDirectories()},
-                                               context.out, context.err);
+    const ServeOutcome outcome =
+        module->serve({arguments.store, arguments.listen, arguments.tokenFile, context.paths.StateFolder(),
+                       std::move(*view), arguments.alarmCommand, arguments.alarmTimeoutSeconds,
+                       ProgramCatalogueDirectories()},
+                      context.out, context.err);
     if (outcome.exitCode != kExitSuccess) context.Fail(outcome.exitCode, outcome.message);
 }
 

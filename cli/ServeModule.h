@@ -18,7 +18,7 @@ struct ServeRequest {
     std::optional<std::string> store;
     std::string listen;
     std::optional<std::string> tokenFile;
-    std::filesystem::path stateFolder;  // where the default store lives
+    std::filesystem::path stateFolder;        // where the default store lives
     production::lineview::ViewSettings view;  // checked by the command
     std::optional<std::string> alarmCommand;
     int alarmTimeoutSeconds = 10;

@@ -503,5 +503,45 @@ Cannot download: </translation>
         <source>系列</source>
         <translation>series</translation>
     </message>
+    <message>
+        <source>工单:{job}</source>
+        <translation>job: {job}</translation>
+    </message>
+    <message>
+        <source>自 {t} 起离线</source>
+        <translation>offline since {t}</translation>
+    </message>
+    <message>
+        <source>自 {t} 起离线,{n} 条记录待送达</source>
+        <translation>offline since {t}, {n} records waiting</translation>
+    </message>
+    <message>
+        <source>{n} 条记录待送达</source>
+        <translation>{n} records waiting</translation>
+    </message>
+    <message>
+        <source>储备 {series}:{blocks} 块,剩 {codes} 个码</source>
+        <translation>reserve {series}: {blocks} blocks, {codes} codes left</translation>
+    </message>
+    <message>
+        <source>已接受 {accepted} / {quantity} 颗</source>
+        <translation>{accepted} of {quantity} accepted</translation>
+    </message>
+    <message>
+        <source>批次 {lot}</source>
+        <translation>lot {lot}</translation>
+    </message>
+    <message>
+        <source>已停用</source>
+        <translation>retired</translation>
+    </message>
+    <message>
+        <source>只显示按名称排在前面的 {n} 个工位。</source>
+        <translation>Only the first {n} stations by name are shown.</translation>
+    </message>
+    <message>
+        <source>还没有分配过序列号块。</source>
+        <translation>No serial block has been drawn yet.</translation>
+    </message>
 </context>
 </TS>

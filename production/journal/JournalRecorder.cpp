@@ -77,7 +77,8 @@ Result<std::vector<SerialBlock>> JournalRecorder::DrawBlocks(const std::vector<S
 Result<std::size_t> JournalRecorder::HoldChips(std::size_t wanted) {
     if (!jobSha256_ || wanted == 0) return wanted;
     std::lock_guard lock(mutex_);
-    if (!store_) return Error{"the store " + storeKey_ + " cannot be reached, and it counts the job's quantity"};
+    if (!store_)
+        return Error{"the store " + storeKey_ + " cannot be reached, and it counts the job's quantity"};
     auto held = store_->HoldQuota(*jobSha256_, static_cast<int64_t>(wanted));
     if (!held && Reconnect()) held = store_->HoldQuota(*jobSha256_, static_cast<int64_t>(wanted));
     if (!held) return held.error();

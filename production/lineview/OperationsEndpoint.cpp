@@ -18,8 +18,8 @@ using store::OperationFilter;
 using store::ProductionStore;
 
 OperationFilter FilterOf(const httplib::Request& request, const zone::TimeZone& zone) {
-    Parameters parameters(request,
-                          {"station", "outcome", "chip", "series", "since", "until", "before", "limit"});
+    Parameters parameters(
+        request, {"station", "outcome", "chip", "series", "job", "since", "until", "before", "limit"});
     OperationFilter filter;
     filter.station = parameters.Text("station");
     if (auto outcome = parameters.Text("outcome")) {
@@ -28,6 +28,7 @@ OperationFilter FilterOf(const httplib::Request& request, const zone::TimeZone& 
     }
     filter.chip = parameters.Text("chip");
     filter.series = parameters.Text("series");
+    filter.job = parameters.Text("job");
     filter.since = parameters.Since("since", zone);
     filter.until = parameters.Time("until", zone);
     filter.before = parameters.Integer<int64_t>("before", 1, INT64_MAX);

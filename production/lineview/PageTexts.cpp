@@ -55,6 +55,17 @@ constexpr PageText kPageTexts[] = {
     {"alarmQuiet", TOVRIN_TEXT("Tovrin", "{station}:已静止 {n} 分钟,最近一次操作在 {t}")},
     {"noStations", TOVRIN_TEXT("Tovrin", "还没有工位记录过操作。")},
     {"seriesHold", TOVRIN_TEXT("Tovrin", "{n} 个系列包含此码")},
+    {"jobFilter", TOVRIN_TEXT("Tovrin", "工单")},
+    {"stationJob", TOVRIN_TEXT("Tovrin", "工单:{job}")},
+    {"offlineSince", TOVRIN_TEXT("Tovrin", "自 {t} 起离线")},
+    {"offlineWaiting", TOVRIN_TEXT("Tovrin", "自 {t} 起离线,{n} 条记录待送达")},
+    {"recordsWaiting", TOVRIN_TEXT("Tovrin", "{n} 条记录待送达")},
+    {"reserve", TOVRIN_TEXT("Tovrin", "储备 {series}:{blocks} 块,剩 {codes} 个码")},
+    {"quota", TOVRIN_TEXT("Tovrin", "已接受 {accepted} / {quantity} 颗")},
+    {"lot", TOVRIN_TEXT("Tovrin", "批次 {lot}")},
+    {"retired", TOVRIN_TEXT("Tovrin", "已停用")},
+    {"firstStations", TOVRIN_TEXT("Tovrin", "只显示按名称排在前面的 {n} 个工位。")},
+    {"noBlocks", TOVRIN_TEXT("Tovrin", "还没有分配过序列号块。")},
 };
 
 bool PrefersChinese(const std::string& acceptLanguage) {

@@ -212,6 +212,7 @@ TEST_P(LineViewTest, OperationsAreFilteredAndPagedNewestFirst) {
                                            {"series=default", 9},
                                            {"series=default&station=station-b", 2},
                                            {"series=other", 0},
+                                           {"job=remote", 0},  // none ran under a job
                                            // Odd characters are values, never SQL.
                                            {"series=%27%20OR%201%3D1%20--", 0},
                                            {"station=%27%3B%20DROP%20TABLE%20operations%3B--", 0},

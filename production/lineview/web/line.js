@@ -8,7 +8,7 @@ let newestId = null;
 // What serve says of the view; defaults until it answers.
 let view = { timeZone: null, greenYield: 98, amberYield: 90, quietMinutes: 15 };
 // The operations' filters, as the page's address keeps them.
-const filterNames = ["station", "chip", "outcome", "series", "since", "until"];
+const filterNames = ["station", "chip", "outcome", "series", "job", "since", "until"];
 let filters = {};
 
 // The page's texts in the chosen language, from the program's catalogue;
@@ -92,19 +92,20 @@ function setLive(on, text) {
 // journal still holds, the codes it keeps in reserve. Absent, nothing shows.
 function stationFacts(tile, s) {
   if (s.job && s.job.name) {
-    tile.append(el("div", "job", "job: " + s.job.name + (s.job.workOrder ? " (" + s.job.workOrder + ")" : "")));
+    tile.append(el("div", "job", t("stationJob", { job: s.job.name + (s.job.workOrder ? " (" + s.job.workOrder + ")" : "") })));
   }
   if (s.offlineSince) {
     tile.classList.add("offline");
-    tile.append(el("div", "offline-note", "offline since " + localTime(s.offlineSince) +
-      (typeof s.waiting === "number" ? ", " + s.waiting + " records waiting" : "")));
+    tile.append(el("div", "offline-note", typeof s.waiting === "number"
+      ? t("offlineWaiting", { t: localTime(s.offlineSince), n: s.waiting })
+      : t("offlineSince", { t: localTime(s.offlineSince) })));
   } else if (typeof s.waiting === "number" && s.waiting > 0) {
-    tile.append(el("div", "waiting", s.waiting + " records waiting"));
+    tile.append(el("div", "waiting", t("recordsWaiting", { n: s.waiting })));
   }
   if (Array.isArray(s.reserves)) {
     for (const r of s.reserves) {
-      tile.append(el("div", "reserve", "reserve " + r.series + ": " + r.blocks + " blocks, " +
-        Number(r.codesLeft).toLocaleString() + " codes left"));
+      tile.append(el("div", "reserve", t("reserve", { series: r.series, blocks: r.blocks,
+        codes: Number(r.codesLeft).toLocaleString() })));
     }
   }
 }
@@ -147,7 +148,7 @@ async function loadStations() {
   tiles.replaceChildren(...body.stations.map(stationTile));
   showTotal(body);
   if (body.stations.length === 0) tiles.replaceChildren(el("p", null, t("noStations")));
-  if (body.truncated) tiles.append(el("p", null, "Only the first " + body.stations.length + " stations by name are shown."));
+  if (body.truncated) tiles.append(el("p", null, t("firstStations", { n: body.stations.length })));
 }
 
 // Recent operations, newest on top.
@@ -186,6 +187,7 @@ function passesFilters(op) {
   if (filters.station && op.station !== filters.station) return false;
   if (filters.chip && op.chip !== filters.chip) return false;
   if (filters.outcome && op.outcome !== filters.outcome) return false;
+  if (filters.job && !(op.job && op.job.name === filters.job)) return false;
   // The operation does not say its block's series, nor can it be before a since.
   return !filters.series && !filters.since && !filters.until;
 }
@@ -279,7 +281,7 @@ async function loadSeries() {
     row.append(title, bar);
     return row;
   }));
-  if (body.series.length === 0) box.replaceChildren(el("p", null, "No serial block has been drawn yet."));
+  if (body.series.length === 0) box.replaceChildren(el("p", null, t("noBlocks")));
 }
 
 // Who programmed a code.
@@ -332,8 +334,8 @@ async function loadJobs() {
     const row = el("div", "series-row job-row");
     const title = el("div", "title");
     title.append(el("strong", null, j.name + (j.workOrder ? " (" + j.workOrder + ")" : "")),
-      el("span", "left", j.accepted.toLocaleString() + " of " + j.quantity.toLocaleString() + (j.lot ? ", lot " + j.lot : "") +
-        (j.retired ? ", retired" : "")));
+      el("span", "left", [t("quota", { accepted: j.accepted.toLocaleString(), quantity: j.quantity.toLocaleString() }),
+        j.lot ? t("lot", { lot: j.lot }) : "", j.retired ? t("retired") : ""].filter(Boolean).join(", ")));
     const bar = el("div", "bar");
     const done = el("span", "used");
     done.style.width = Math.min(100, (100 * j.accepted) / Math.max(1, j.quantity)) + "%";
