@@ -7,6 +7,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <ctime>
 #include <sstream>
 
 #include "image/ControlIds.h"
@@ -17,7 +18,9 @@
 #include "production/job/JobSettings.h"
 #include "production/journal/StationRecording.h"
 #include "production/store/Jobs.h"
+#include "tests/job/JobTestKit.h"
 #include "tests/ui/MainWindowHarness.h"
+#include "ui/CVerantApp.h"
 #include "ui/SaveJobDialog.h"
 
 namespace journal = tovrin::production::journal;
@@ -199,6 +202,59 @@ private slots:
             QVERIFY(d.projectFile == window.Workbench().ProgrammingImage());
             QCOMPARE(d.chip, window.Workbench().SelectedChipName());
         }
+    }
+
+    // tovrin --job NAME runs the store's newest published version, verified
+    // here; once it is retired the window does not open.
+    void aPublishedJobRunsByNameUntilItIsRetired() {
+        MainWindowHarness harness;
+        CVerantDlg& window = harness.Start();
+        SelectFile(harness, harness.Sample("demo.hex"));
+        std::string why;
+        const auto engineer = tovrin::testing::MakeEngineer(harness.dir, "engineer", why);
+        if (!engineer) QSKIP(why.c_str());
+        job::JobTerms terms;
+        terms.name = "remote-9";
+        terms.workOrder = "WO-9";
+        terms.quantity = 3;
+        terms.serialSeries = "default";
+        terms.createdAt = static_cast<int64_t>(std::time(nullptr)) - 60;
+        const std::filesystem::path file = harness.dir / "remote-9.tovjob";
+        QVERIFY(job::CreateJobFile(window.Workbench(), terms, file).ok());
+        QVERIFY2(tovrin::testing::SignByHand(*engineer, file, std::string(job::kJobSignatureNamespace), why),
+                 why.c_str());
+        auto signers = job::LoadStationSigners(engineer->allowedSigners.string());
+        QVERIFY(signers.ok());
+        auto verified = job::VerifyJobFile(file.string(), *signers, static_cast<int64_t>(std::time(nullptr)));
+        QVERIFY2(verified.ok(), verified.ok() ? "" : verified.error().message.c_str());
+        const std::string db = (harness.dir / "line.db").string();
+        journal::RecordingPlace place;
+        place.storeOption = db;
+        place.stateFolder = harness.dir.path();
+        auto recording = journal::OpenStationRecording(place);
+        QVERIFY(recording.ok());
+        QVERIFY((*recording)->store->AddJob(journal::ToStoredJob(*verified), true).ok());
+
+        const std::filesystem::path shot = harness.dir / "shot.png";
+        const std::vector<std::string> arguments{"tovrin",
+                                                 "--program-dir",
+                                                 harness.dir.path().string(),
+                                                 "--burner",
+                                                 "sim",
+                                                 "--screenshot",
+                                                 shot.string(),
+                                                 "--job",
+                                                 "remote-9",
+                                                 "--store",
+                                                 db,
+                                                 "--allowed-signers",
+                                                 engineer->allowedSigners.string()};
+        QCOMPARE(tovrin::ui::CVerantApp().Run(arguments), 0);
+        QVERIFY(std::filesystem::exists(shot));
+        std::filesystem::remove(shot);
+        QVERIFY((*recording)->store->RetireJob("remote-9").ok());
+        QCOMPARE(tovrin::ui::CVerantApp().Run(arguments), 1);
+        QVERIFY(!std::filesystem::exists(shot));
     }
 };
 
