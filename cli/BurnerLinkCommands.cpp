@@ -38,6 +38,7 @@
 #include "production/job/JobSettings.h"
 #include "production/journal/Delivery.h"
 #include "production/journal/JournalRecorder.h"
+#include "production/journal/StationRecording.h"
 
 namespace tovrin::cli {
 namespace {
@@ -84,12 +85,7 @@ struct ChecksumOptions {
 
 // The store a command records in, opened before anything is sent; none
 // when no store is named and none is needed. nullopt after a failure.
-struct OpenedStore {
-    std::optional<production::store::ProductionStore> store;
-    std::optional<production::journal::StationJournal> journal;
-    std::optional<production::journal::JournalRecorder> recorder;
-    production::ProductionRecorder* Recorder() { return recorder ? &*recorder : nullptr; }
-};
+using OpenedStore = production::journal::StationRecording;
 // With a reserve, a store that cannot be reached is no stop: the gang
 // programs from the reserve and its records wait in the journal.
 std::optional<production::store::ProductionStore> OpenStoreOrNote(CliContext& context,
@@ -122,17 +118,12 @@ std::optional<std::unique_ptr<OpenedStore>> OpenStoreFor(CliContext& context, co
     std::string unreachable, display;
     opened->store = OpenStoreOrNote(context, options, unreachable, display);
     if (!opened->store && unreachable.empty()) return std::nullopt;
-    opened->journal = OpenJournal(context, "; nothing was sent");
-    if (!opened->journal) return std::nullopt;
-    const std::string key = production::journal::StoreKey(opened->store ? opened->store->Display() : display);
-    opened->recorder.emplace(*opened->journal, opened->store ? &*opened->store : nullptr, key, options.series,
-                             options.station.empty() ? production::HostName() : options.station);
-    opened->recorder->SetReserve(options.reserve);
-    opened->recorder->SetReopen([&context, &options]() -> Result<production::store::ProductionStore> {
-        auto choice = production::store::ChooseStore(options.store, context.paths.StateFolder());
-        if (!choice) return choice.error();
-        return production::store::ProductionStore::Open(choice->location);
-    });
+    opened->place = {options.store, context.paths.StateFolder(), options.series, options.station,
+                     options.reserve};
+    if (Status started = production::journal::StartRecorder(*opened, display); !started) {
+        context.Fail(kExitFailed, started.error().message + "; nothing was sent");
+        return std::nullopt;
+    }
     if (!unreachable.empty()) {
         context.err << "tovrin-cli: " << unreachable << "; records wait in the station journal "
                     << opened->journal->Path().string() << "\n";
@@ -363,9 +354,8 @@ bool TakeJobSettings(CliContext& context, const StationJob& job, OpenedStore& op
     if (!RegisterStationJob(context, *opened.store, job)) return false;
     options.verify = document.verifyDownload;
     options.serialBlock = document.serialBlock;
-    if (document.serialBlock > 0) options.store.series = document.serialSeries;
-    opened.recorder->SetSeries(options.store.series);
-    opened.recorder->ForJob(job.verified.job.sha256);
+    if (std::string series = production::journal::RecordForJob(opened, job.verified); !series.empty())
+        options.store.series = std::move(series);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/signature/Sha256.h"
 #include "platform/system/FileIo.h"
 #include "production/job/JobSettings.h"
+#include "production/journal/StationRecording.h"
 #include "production/store/SeriesBlocks.h"
 
 namespace tovrin::cli {
@@ -60,14 +61,10 @@ void CreateJob(CliContext& context, const CreateOptions& options) {
         return context.Fail(kExitUsage, "--serial-series: " + named.error().message);
     auto session = PrepareSession(context, options.session, true);
     if (!session) return;
-    auto made = job::MakeJob(session->workbench(), terms);
-    if (!made) return context.Fail(kExitFailed, made.error().message + "; no job was written");
-    const std::string bytes = job::SerializeJob(*made);
-    if (Status written = WriteFileAtomically(options.output, bytes); !written)
-        return context.Fail(kExitFailed, written.error().message);
-    const std::vector<uint8_t> raw(bytes.begin(), bytes.end());
-    context.out << "wrote " << options.output << ": job " << made->name << ", sha256 "
-                << signature::Sha256Hex(raw) << "\n"
+    auto written = job::CreateJobFile(session->workbench(), terms, options.output);
+    if (!written) return context.Fail(kExitFailed, written.error().message);
+    context.out << "wrote " << options.output << ": job " << written->job.name << ", sha256 "
+                << written->sha256 << "\n"
                 << "sign it with: tovrin-cli job sign --key ~/.ssh/id_ed25519 " << options.output << "\n";
 }
 
@@ -143,21 +140,6 @@ std::optional<job::VerifiedJob> VerifiedFile(CliContext& context, const std::str
     return std::move(*verified);
 }
 
-store::StoredJob ToStored(const job::VerifiedJob& v) {
-    const job::JobDocument& d = v.job.document;
-    store::StoredJob s;
-    s.name = d.name;
-    s.sha256 = v.job.sha256;
-    s.workOrder = d.workOrder;
-    s.lot = d.lot;
-    s.quantity = static_cast<int64_t>(d.quantity);
-    s.created = job::JobTimeText(d.createdAt);
-    s.signer = v.signer.principal + " " + v.signer.fingerprint;
-    s.document.assign(v.job.bytes.begin(), v.job.bytes.end());
-    s.signature = v.armoredSignature;
-    return s;
-}
-
 void PublishJob(CliContext& context, const std::string& file, const std::optional<std::string>& signersOption,
                 const std::optional<std::string>& storeOption) {
     // The store is not trusted with jobs, but it should not hand out one
@@ -166,7 +148,7 @@ void PublishJob(CliContext& context, const std::string& file, const std::optiona
     if (!verified) return;
     auto opened = OpenChosenStore(context, storeOption, store::ProductionStore::Access::ReadWrite);
     if (!opened) return;
-    if (Status added = opened->AddJob(ToStored(*verified), true); !added)
+    if (Status added = opened->AddJob(production::journal::ToStoredJob(*verified), true); !added)
         return context.Fail(kExitFailed, added.error().message);
     context.out << "published job " << Escaped(verified->job.document.name) << " (sha256 "
                 << verified->job.sha256 << ") in " << opened->Display() << "\n";
@@ -237,12 +219,6 @@ void RetireJob(CliContext& context, const std::optional<std::string>& storeOptio
                 << "; no station runs them any more\n";
 }
 
-bool NamesFile(const std::string& argument) {
-    std::error_code error;
-    return std::filesystem::exists(argument, error) || argument.find('/') != std::string::npos ||
-           argument.ends_with(job::kJobFileExtension);
-}
-
 // The store's newest published version of a name, verified like a file.
 std::optional<StationJob> PublishedJob(CliContext& context, const std::string& name,
                                        const signature::AllowedSigners& signers,
@@ -252,30 +228,9 @@ std::optional<StationJob> PublishedJob(CliContext& context, const std::string& n
         context.Fail(kExitUsage, failure + "a job NAME is taken from the store; name one with --store");
         return std::nullopt;
     }
-    auto stored = opened->NewestPublishedJob(name);
-    if (!stored || !*stored) {
-        context.Fail(kExitFailed,
-                     failure +
-                         (stored ? "no published job of this name that is not retired in " + opened->Display()
-                                 : stored.error().message) +
-                         "; nothing was sent");
-        return std::nullopt;
-    }
-    const store::StoredJob& s = **stored;
-    auto loaded = job::LoadJobBytes(std::vector<uint8_t>(s.document.begin(), s.document.end()));
-    std::optional<job::VerifiedJob> verified;
-    std::string why;
-    if (!loaded) {
-        why = loaded.error().message;
-    } else if (loaded->sha256 != s.sha256 || loaded->document.name != name) {
-        why = "the store's copy does not match its own digest or name";
-    } else if (auto v = job::VerifyJob(std::move(*loaded), s.signature, signers, Now()); !v) {
-        why = v.error().message;
-    } else {
-        verified = std::move(*v);
-    }
+    auto verified = production::journal::TakePublishedJob(*opened, name, signers, Now());
     if (!verified) {
-        context.Fail(kExitFailed, failure + why + "; nothing was sent");
+        context.Fail(kExitFailed, failure + verified.error().message + "; nothing was sent");
         return std::nullopt;
     }
     return StationJob{std::move(*verified), "job:" + name};
@@ -296,7 +251,8 @@ std::optional<StationJob> TakeStationJob(CliContext& context, const JobChoice& c
                                          production::store::ProductionStore* opened) {
     auto signers = StationSigners(context, choice.allowedSigners, "; nothing was sent");
     if (!signers) return std::nullopt;
-    if (!NamesFile(choice.job)) return PublishedJob(context, choice.job, *signers, opened);
+    if (!production::journal::NamesJobFile(choice.job))
+        return PublishedJob(context, choice.job, *signers, opened);
     auto verified = job::VerifyJobFile(choice.job, *signers, Now());
     if (!verified) {
         context.Fail(kExitFailed, verified.error().message + "; nothing was sent");
@@ -307,27 +263,21 @@ std::optional<StationJob> TakeStationJob(CliContext& context, const JobChoice& c
 
 bool RegisterStationJob(CliContext& context, production::store::ProductionStore& opened,
                         const StationJob& j) {
-    const std::string& sha256 = j.verified.job.sha256;
-    auto known = opened.JobByDigest(sha256);
-    if (known && !*known) {
-        if (Status added = opened.AddJob(ToStored(j.verified), false); !added) known = added.error();
-        if (known) known = opened.JobByDigest(sha256);
+    const production::journal::JobAdmission admitted = production::journal::AdmitJob(opened, j.verified);
+    switch (admitted.refusal) {
+        case production::journal::JobRefusal::None:
+            return true;
+        case production::journal::JobRefusal::Retired:
+            context.Fail(kExitFailed, "the job " + Escaped(j.verified.job.document.name) + " (sha256 " +
+                                          j.verified.job.sha256 + ") was retired at " + admitted.message +
+                                          "; nothing was sent");
+            return false;
+        case production::journal::JobRefusal::StoreFailed:
+        case production::journal::JobRefusal::QuantityReached:
+            break;
     }
-    if (!known) {
-        context.Fail(kExitFailed, known.error().message + "; nothing was sent");
-        return false;
-    }
-    if (*known && (*known)->retired) {
-        context.Fail(kExitFailed, "the job " + Escaped(j.verified.job.document.name) + " (sha256 " + sha256 +
-                                      ") was retired at " + *(*known)->retired + "; nothing was sent");
-        return false;
-    }
-    // Checked again with each gang's draw; this spares a burner's probe.
-    if (*known && (*known)->accepted >= (*known)->quantity) {
-        context.Fail(kExitFailed, store::QuotaReachedMessage((*known)->quantity) + "; nothing was sent");
-        return false;
-    }
-    return true;
+    context.Fail(kExitFailed, admitted.message + "; nothing was sent");
+    return false;
 }
 
 bool RefuseSettingsBesideJob(CliContext& context, const CLI::App& command,

@@ -65,7 +65,12 @@ std::string NewRecordId() {
 
 OperationRecord MakeOperationRecord(const OperationFacts& facts, const GangMember& member,
                                     const image::ImageFacts& image, const std::optional<SerialBlock>& block) {
-    const BurnerOutcome& outcome = member.Outcome();
+    return MakeOperationRecord(facts, member.Selector(), member.Outcome(), image, block);
+}
+
+OperationRecord MakeOperationRecord(const OperationFacts& facts, const std::string& burner,
+                                    const BurnerOutcome& outcome, const image::ImageFacts& image,
+                                    const std::optional<SerialBlock>& block) {
     OperationRecord record;
     record.time = UtcTimestamp();
     record.host = facts.host;
@@ -92,7 +97,7 @@ OperationRecord MakeOperationRecord(const OperationFacts& facts, const GangMembe
             record.romChecksum = outcome.checksum->romChecksum;
         }
     }
-    record.burner = member.Selector();
+    record.burner = burner;
     record.burnerId = outcome.burnerId;
     if (outcome.firmware) record.firmware = text::GbkToUtf8(*outcome.firmware);
     record.ok = outcome.ok;

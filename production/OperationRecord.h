@@ -17,6 +17,7 @@ struct ImageFacts;
 namespace tovrin::production {
 
 class GangMember;
+struct BurnerOutcome;
 
 // The job an operation ran under: its name, its identity (the digest of
 // its bytes) and the work order it is for.
@@ -117,5 +118,9 @@ struct OperationFacts {
 // the checksums the burner read back instead.
 OperationRecord MakeOperationRecord(const OperationFacts& facts, const GangMember& member,
                                     const image::ImageFacts& image, const std::optional<SerialBlock>& block);
+// The same for a burner that is not a gang's member (the window's own).
+OperationRecord MakeOperationRecord(const OperationFacts& facts, const std::string& burner,
+                                    const BurnerOutcome& outcome, const image::ImageFacts& image,
+                                    const std::optional<SerialBlock>& block);
 
 }  // namespace tovrin::production

@@ -208,6 +208,46 @@ Cannot download: </translation>
         <translation>  quantity: </translation>
     </message>
     <message>
+        <source>  剩余: </source>
+        <translation>  left: </translation>
+    </message>
+    <message>
+        <source>另存为生产任务...</source>
+        <translation>Save as job...</translation>
+    </message>
+    <message>
+        <source>另存为生产任务</source>
+        <translation>Save as job</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>工单号</source>
+        <translation>Work order</translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>Lot</translation>
+    </message>
+    <message>
+        <source>有效期至</source>
+        <translation>Valid until</translation>
+    </message>
+    <message>
+        <source>2026-12-31 或 2026-12-31T08:00:00Z，留空则不限</source>
+        <translation>2026-12-31 or 2026-12-31T08:00:00Z; empty: no end</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>有效期至: </source>
+        <translation>Valid until: </translation>
+    </message>
+    <message>
         <source>不能运行生产任务: </source>
         <translation>Cannot run the job: </translation>
     </message>

@@ -21,6 +21,7 @@
 #include "platform/translation/Catalogue.h"
 #include "production/StationConfig.h"
 #include "production/job/JobVerification.h"
+#include "production/journal/StationRecording.h"
 #include "ui/CDlgBuf.h"
 #include "ui/CDlgOpt.h"
 #include "ui/CVerantDlg.h"
@@ -86,9 +87,69 @@ Status SaveDialogPng(CVerantDlg& window, const DialogShot& shot, const std::file
     return saved;
 }
 
+// The job a window runs, verified at this station, and the store that
+// counts its quantity.
+struct StationJobRun {
+    std::unique_ptr<production::journal::StationRecording> recording;
+    std::optional<production::job::VerifiedJob> job;
+    std::string source;  // the file, or the store's job for a NAME
+    std::string burner;  // as the records name it
+};
+
+// The job a --job argument names: a file, verified before any store is
+// opened, or the store's newest published version of a NAME, verified here.
+Status TakeJob(const StartOptions& options, const signature::AllowedSigners& signers,
+               const ProgramPaths& paths, StationJobRun& run) {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const bool file = production::journal::NamesJobFile(options.job);
+    if (file) {
+        auto verified = production::job::VerifyJobFile(options.job, signers, now);
+        if (!verified) return verified.error();
+        run.job = std::move(*verified);
+        run.source = options.job;
+    }
+    // A job's quantity is counted in the store, so a job always has one.
+    production::journal::RecordingPlace place;
+    place.storeOption = options.store;
+    place.stateFolder = paths.StateFolder();
+    auto recording = production::journal::OpenStationRecording(std::move(place));
+    if (!recording) return recording.error();
+    run.recording = std::move(*recording);
+    if (file) return Status::Ok();
+    auto published = production::journal::TakePublishedJob(*run.recording->store, options.job, signers, now);
+    if (!published) return Error{"job " + options.job + ": " + published.error().message};
+    run.job = std::move(*published);
+    run.source = "job:" + options.job;
+    return Status::Ok();
+}
+
+// The store's count of the job; a used-up quantity still opens the window,
+// which then refuses each download.
+Status CountInStore(StationJobRun& run) {
+    const production::job::VerifiedJob& verified = *run.job;
+    if (verified.job.document.serialBlock > 0)
+        return Error{
+            "the job gives each burner its own block of rolling codes; run it with tovrin-cli "
+            "download --job"};
+    const production::journal::JobAdmission admitted =
+        production::journal::AdmitJob(*run.recording->store, verified);
+    switch (admitted.refusal) {
+        case production::journal::JobRefusal::None:
+        case production::journal::JobRefusal::QuantityReached:
+            break;
+        case production::journal::JobRefusal::Retired:
+            return Error{"the job " + verified.job.document.name + " (sha256 " + verified.job.sha256 +
+                         ") was retired at " + admitted.message};
+        case production::journal::JobRefusal::StoreFailed:
+            return Error{admitted.message};
+    }
+    production::journal::RecordForJob(*run.recording, verified);
+    return Status::Ok();
+}
+
 // The station's rules and the job it runs, checked before the window opens;
 // nullopt when the window may open, else the exit status after saying why.
-std::optional<int> RefusedJob(const StartOptions& options, std::optional<production::job::VerifiedJob>& job) {
+std::optional<int> RefusedJob(const StartOptions& options, const ProgramPaths& paths, StationJobRun& run) {
     auto station = production::LoadStationConfig(production::StationConfigPath());
     if (!station) {
         std::cerr << "tovrin: station configuration: " << station.error().message << "\n";
@@ -97,7 +158,7 @@ std::optional<int> RefusedJob(const StartOptions& options, std::optional<product
     if (options.job.empty()) {
         if (!station->requireJob) return std::nullopt;
         std::cerr << "tovrin: this station runs jobs only (require-job=true in "
-                  << production::StationConfigPath() << "): give --job FILE\n";
+                  << production::StationConfigPath() << "): give --job FILE|NAME\n";
         return kExitUsage;
     }
     auto signers = production::job::LoadStationSigners(options.allowedSigners);
@@ -107,24 +168,27 @@ std::optional<int> RefusedJob(const StartOptions& options, std::optional<product
     }
     for (const std::string& skipped : signers->skipped)
         std::cerr << "tovrin: warning: allowed_signers " << skipped << " (skipped, not trusted)\n";
-    auto verified =
-        production::job::VerifyJobFile(options.job, *signers, static_cast<int64_t>(std::time(nullptr)));
-    if (!verified) {
-        std::cerr << "tovrin: " << verified.error().message << "\n";
+    if (Status taken = TakeJob(options, *signers, paths, run); !taken) {
+        std::cerr << "tovrin: " << taken.error().message << "; nothing was sent\n";
         return kExitFailed;
     }
-    job = std::move(*verified);
+    if (Status counted = CountInStore(run); !counted) {
+        std::cerr << "tovrin: " << counted.error().message << "; nothing was sent\n";
+        return kExitFailed;
+    }
     return std::nullopt;
 }
 
-int RunUnattended(CVerantDlg& window, const StartOptions& options,
-                  const std::optional<production::job::VerifiedJob>& job) {
+int RunUnattended(CVerantDlg& window, const StartOptions& options, const StationJobRun& run) {
     window.Initialize();
     window.show();
     window.EnsureCatalogueLoaded();
     // The start's probe, so that the picture shows the burner as it is.
     window.WaitForExchanges();
-    if (job && !window.RunJob(job->job.document, options.job)) return kExitFailed;
+    if (run.job) {
+        if (!window.RunJob(run.job->job.document, run.source)) return kExitFailed;
+        window.CountJob(*run.recording, *run.job, run.source, run.burner);
+    }
     if (options.source) window.OpenSource(*options.source);
     if (options.download) {
         if (!window.Workbench().BurnerPresent()) {
@@ -183,7 +247,11 @@ struct CommandLine {
             ->check(CLI::IsMember({"zh", "en"}));
         cli.add_option("SOURCE", source, "a .hex or .qvb file to open after start");
         cli.add_option("--job", options.job,
-                       "run this signed job file (.tovjob) in operator mode: every setting is the job's");
+                       "run a signed job in operator mode, every setting the job's: a .tovjob FILE, or the "
+                       "NAME of a job published in the store");
+        cli.add_option("--store", options.store,
+                       "the production store that counts a job's quantity: a SQLite file or a postgresql:// "
+                       "URI (default: TOVRIN_STORE, else production.db in the state folder)");
         cli.add_option("--allowed-signers", options.allowedSigners,
                        "the signers a job is accepted from (default: /etc/tovrin/allowed_signers, then the "
                        "user's config folder)");
@@ -260,20 +328,22 @@ int CVerantApp::Run(const StartOptions& options) {
         return burner.target ? kExitFailed : kExitUsage;
     }
 
-    std::optional<production::job::VerifiedJob> job;
-    if (const std::optional<int> refused = RefusedJob(options, job)) return *refused;
     const ProgramPaths paths = ProgramPaths::Resolve(options.programDirectory);
+    StationJobRun run;
+    if (const std::optional<int> refused = RefusedJob(options, paths, run)) return *refused;
     UnattendedPrompts unattended;
     dialog::PromptService& used = unattendedRun ? static_cast<dialog::PromptService&>(unattended) : prompts;
     used.SetApplicationTitle(std::string(kApplicationTitle));
 
     CVerantDlg window({paths, used, burner.connection->Transport()});
     prompts.SetParentWindow(&window);
-    if (unattendedRun) return RunUnattended(window, options, job);
-    if (job)
-        QTimer::singleShot(0, &window, [&window, &job, &options] {
+    run.burner = burner.target->label;
+    if (unattendedRun) return RunUnattended(window, options, run);
+    if (run.job)
+        QTimer::singleShot(0, &window, [&window, &run] {
             // A job that does not load here leaves nothing to run.
-            if (!window.RunJob(job->job.document, options.job)) window.done(kExitFailed);
+            if (!window.RunJob(run.job->job.document, run.source)) return window.done(kExitFailed);
+            window.CountJob(*run.recording, *run.job, run.source, run.burner);
         });
 
     if (options.source) {

@@ -21,7 +21,7 @@ inline constexpr std::string_view kAlreadyRunningText = TOVRIN_TEXT(
 
 // What the command line asks for:
 //   tovrin [--program-dir DIR] [--burner SELECTOR] [--screenshot FILE] [--download]
-//          [--dialog options|buffer|pins] [SOURCE]
+//          [--dialog options|buffer|pins] [--job FILE|NAME] [--store STORE] [SOURCE]
 struct StartOptions {
     std::filesystem::path programDirectory;  // empty: the executable's folder
     std::string burner;                      // empty: TOVRIN_BURNER, else usb
@@ -29,7 +29,8 @@ struct StartOptions {
     bool download = false;                   // with --screenshot: download after SOURCE first
     std::string dialog;                      // with --screenshot: render this secondary dialog instead
     std::optional<std::filesystem::path> source;
-    std::string job;                            // a job file: operator mode
+    std::string job;                            // a job file or a published job's NAME: operator mode
+    std::optional<std::string> store;           // --store; else TOVRIN_STORE, else the default
     std::optional<std::string> allowedSigners;  // empty: the station's default places
 };
 

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <climits>
+#include <ctime>
 #include <iostream>
 #include <thread>
 
@@ -22,17 +23,20 @@
 #include "image/ControlIds.h"
 #include "image/ControlStates.h"
 #include "image/DownloadPreparation.h"
+#include "image/ImageForBurner.h"
 #include "platform/dialog/CHexEdit.h"
 #include "platform/dialog/TextConversion.h"
 #include "platform/text/GbkText.h"
 #include "platform/text/UserText.h"
 #include "production/job/JobSettings.h"
+#include "production/store/SeriesBlocks.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CDlgBuf.h"
 #include "ui/CDlgOpt.h"
 #include "ui/CProgress.h"
 #include "ui/LinkWorker.h"
 #include "ui/OSset.h"
+#include "ui/SaveJobDialog.h"
 
 namespace tovrin::ui {
 
@@ -154,6 +158,8 @@ void CVerantDlg::OnInitDialog() {
     systemMenu_->addSeparator();
     QAction* about = systemMenu_->addAction(dialog::FromUtf8(kAboutMenuText));
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommand); });
+    saveAsJob_ = systemMenu_->addAction(dialog::FromUtf8(text::UserText(kSaveAsJobText)));
+    connect(saveAsJob_, &QAction::triggered, this, [this] { SaveAsJob(); });
 
     progress_ = new CProgress(this);
     progress_->Initialize();
@@ -307,6 +313,7 @@ void CVerantDlg::ShowProgress(std::size_t done, std::size_t total) {
 void CVerantDlg::DownloadEnded(const burner::DownloadOutcome& outcome, const std::string& notice) {
     if (workbench_) workbench_->SetDownloadActive(false);
     ApplyControlStates();
+    if (chipHeld_) SettleJobChip(outcome, notice);
     if (outcome.Succeeded()) return;
     if (progress_) progress_->hide();
     if (notice.empty()) return;
@@ -432,10 +439,84 @@ bool CVerantDlg::RunJob(const production::job::JobDocument& job, const std::stri
     }
     workbench_->SetOperatorMode(true);
     StateToControls();
-    const std::string caption = production::job::JobCaption(job);
-    setWindowTitle(windowTitle() + QStringLiteral("  ") + dialog::FromUtf8(caption));
-    ReportStatus(caption);
+    if (saveAsJob_) saveAsJob_->setEnabled(false);
+    jobCaption_ = production::job::JobCaption(job);
+    plainCaption_ = windowTitle();
+    setWindowTitle(plainCaption_ + QStringLiteral("  ") + dialog::FromUtf8(jobCaption_));
+    ReportStatus(jobCaption_);
     return true;
+}
+
+std::optional<std::filesystem::path> CVerantDlg::SaveAsJob() {
+    EnsureCatalogueLoaded();
+    if (!workbench_ || workbench_->OperatorMode() || workbench_->DownloadActive()) return std::nullopt;
+    ControlsToState();
+    dialog::FileDialogRequest request;
+    request.filter = kJobFileFilter;
+    request.defaultExtension = "*.tovjob";
+    request.initialFileName = "*.tovjob";
+    const std::optional<std::filesystem::path> chosen = prompts_.ChooseFileToSave(request);
+    if (!chosen) return std::nullopt;
+    SaveJobDialog fields(this);
+    if (openSaveJobDialog) openSaveJobDialog(fields);
+    if (fields.exec() != QDialog::Accepted) return std::nullopt;
+    production::job::JobTerms terms = fields.Terms();
+    terms.name = chosen->stem().string();
+    terms.serialSeries = std::string(production::store::kDefaultSeries);
+    terms.createdAt = static_cast<int64_t>(std::time(nullptr));
+    auto written = production::job::CreateJobFile(*workbench_, terms, *chosen);
+    // Making the job builds the header, as a download does.
+    StateToControls();
+    if (!written) {
+        ReportStatus(written.error().message);
+        prompts_.Notify(written.error().message);
+        return std::nullopt;
+    }
+    ReportStatus(chosen->string() + ": " + production::job::JobCaption(written->job) + "  sha256 " +
+                 written->sha256);
+    return chosen;
+}
+
+void CVerantDlg::CountJob(production::journal::StationRecording& recording,
+                          const production::job::VerifiedJob& job, const std::string& source,
+                          std::string burner) {
+    EnsureCatalogueLoaded();
+    const production::job::JobDocument& document = job.job.document;
+    production::OperationFacts facts{
+        "download", workbench_->SelectedChipName(), source, job.job.sha256,
+        production::JobReference{document.name, job.job.sha256, document.workOrder}};
+    recording_ = &recording;
+    jobSha256_ = job.job.sha256;
+    jobCount_ = std::make_unique<production::journal::SoleBurnerJobCount>(
+        recording, std::move(facts), std::move(burner), static_cast<int64_t>(document.quantity));
+    ShowQuotaLeft();
+}
+
+void CVerantDlg::ShowQuotaLeft() {
+    if (!recording_ || !recording_->store) return;
+    auto left = production::journal::QuotaLeft(*recording_->store, jobSha256_);
+    if (!left) {
+        ReportStatus(left.error().message);
+        return;
+    }
+    quotaLeft_ = *left;
+    const std::string named = jobCaption_ + production::job::QuotaLeftText(*left);
+    setWindowTitle(plainCaption_ + QStringLiteral("  ") + dialog::FromUtf8(named));
+    ReportStatus(named);
+}
+
+void CVerantDlg::SettleJobChip(const burner::DownloadOutcome& outcome, const std::string& notice) {
+    chipHeld_ = false;
+    production::BurnerOutcome ended;
+    ended.present = true;
+    ended.ok = outcome.Succeeded();
+    if (!ended.ok) ended.message = outcome.reason.empty() ? notice : outcome.reason;
+    ended.packets = outcome.packets;
+    ended.resends = outcome.resends;
+    ended.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                          downloadStarted_);
+    if (Status settled = jobCount_->Settle(ended); !settled) ReportStatus(settled.error().message);
+    ShowQuotaLeft();
 }
 
 void CVerantDlg::OnChipChange(int position) {
@@ -473,6 +554,18 @@ void CVerantDlg::OnDownload() {
     const image::PreparedDownload prepared = image::AskDownloadQuestions(*workbench_, asker);
     ShowHeaderTexts();
     if (!prepared.job) return;
+    // A chip of the job's quantity is held before anything is sent.
+    if (jobCount_) {
+        if (Status held = jobCount_->Hold(image::FactsOfImage(*workbench_)); !held) {
+            const std::string refusal = text::UserText(kDownloadRefusedLead) + held.error().message;
+            ReportStatus(refusal);
+            prompts_.Notify(refusal);
+            ShowQuotaLeft();
+            return;
+        }
+        chipHeld_ = true;
+        downloadStarted_ = std::chrono::steady_clock::now();
+    }
     workbench_->SetDownloadActive(true);
     ApplyControlStates();
     RunOnLink([job = *prepared.job](LinkWorker& link) { link.Download(job); });

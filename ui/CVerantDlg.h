@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QThread>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,8 @@
 #include "platform/dialog/PromptService.h"
 #include "platform/easypod/HidTransport.h"
 #include "production/job/JobDocument.h"
+#include "production/job/JobVerification.h"
+#include "production/journal/StationRecording.h"
 #include "ui/MainDialogTemplate.h"
 #include "ui/OptionBytesChannel.h"
 
@@ -35,6 +38,7 @@ namespace tovrin::ui {
 class CProgress;
 class LinkWorker;
 class OSset;
+class SaveJobDialog;
 
 // System-menu command of the about box.
 inline constexpr int kAboutCommand = 0x10;
@@ -42,6 +46,7 @@ inline constexpr std::string_view kAboutMenuText = "&About Verant...";
 
 inline constexpr std::string_view kSourceFileFilter =
     "QVB Files (*.qvb)|*.qvb|Hex Files (*.hex)|*.hex|All Files (*.*)|*.*||";
+inline constexpr std::string_view kJobFileFilter = "Job Files (*.tovjob)|*.tovjob|All Files (*.*)|*.*||";
 
 struct MainDialogSetup {
     ProgramPaths paths;
@@ -69,6 +74,20 @@ public:
     // settings control disabled for good; the caption and the report name
     // the job. False, after saying why, when the job does not load here.
     bool RunJob(const production::job::JobDocument& job, const std::string& source);
+    // Operator mode's count of the job's quantity: each download holds a
+    // chip in recording's store before anything is sent and settles it as
+    // it ends; the caption shows what is left. recording and job must
+    // outlive the window. burner is the burner's name in the records.
+    void CountJob(production::journal::StationRecording& recording, const production::job::VerifiedJob& job,
+                  const std::string& source, std::string burner);
+    // Chips of the job's quantity left, as the store last said; none
+    // without a counted job.
+    std::optional<int64_t> QuotaLeft() const { return quotaLeft_; }
+    // The context menu's "save as job": asks for the file and the job's
+    // fields, then writes the job of the current settings; the file written.
+    std::optional<std::filesystem::path> SaveAsJob();
+    // Called with the fields dialog before it runs (tests fill it in).
+    std::function<void(SaveJobDialog&)> openSaveJobDialog;
     // The window's timers: timer 1 starts a presence probe, unless an
     // exchange runs; other ids do nothing.
     void OnTimer(int timerId);
@@ -156,6 +175,9 @@ private:
     void ExchangeEnded();
     // A file may change the Workbench now: not while a download runs.
     bool MayTakeFiles() const { return workbench_ && workbench_->MayChangeImage(); }
+    // A held chip of the job's quantity, settled with the download's outcome.
+    void SettleJobChip(const burner::DownloadOutcome& outcome, const std::string& notice);
+    void ShowQuotaLeft();
 
     dialog::PromptService& prompts_;
     ProgramPaths paths_;
@@ -166,6 +188,7 @@ private:
     QTimer probeTimer_;
     CProgress* progress_ = nullptr;
     QMenu* systemMenu_ = nullptr;
+    QAction* saveAsJob_ = nullptr;
     QThread linkThread_;
     LinkWorker* link_ = nullptr;  // lives on linkThread_, deleted when it ends
     int exchangesPending_ = 0;
@@ -174,6 +197,14 @@ private:
     bool rejectPending_ = false;
     bool catalogueLoaded_ = false;
     std::future<catalogue::CatalogueLoad> pendingLoad_;
+    QString plainCaption_;  // the caption before a job named itself in it
+    std::string jobCaption_;
+    production::journal::StationRecording* recording_ = nullptr;
+    std::string jobSha256_;
+    std::unique_ptr<production::journal::SoleBurnerJobCount> jobCount_;
+    bool chipHeld_ = false;
+    std::chrono::steady_clock::time_point downloadStarted_;
+    std::optional<int64_t> quotaLeft_;
 };
 
 }  // namespace tovrin::ui

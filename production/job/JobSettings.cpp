@@ -2,6 +2,8 @@
 
 #include "image/ProjectFile.h"
 #include "image/Workbench.h"
+#include "platform/signature/Sha256.h"
+#include "platform/system/FileIo.h"
 #include "platform/text/UserText.h"
 
 namespace tovrin::production::job {
@@ -10,12 +12,27 @@ namespace {
 constexpr std::string_view kJobLabel = TOVRIN_TEXT("Tovrin", "生产任务: ");
 constexpr std::string_view kWorkOrderLabel = TOVRIN_TEXT("Tovrin", "  工单: ");
 constexpr std::string_view kQuantityLabel = TOVRIN_TEXT("Tovrin", "  数量: ");
+constexpr std::string_view kQuotaLeftLabel = TOVRIN_TEXT("Tovrin", "  剩余: ");
 
 }  // namespace
 
 std::string JobCaption(const JobDocument& job) {
     return text::UserText(kJobLabel) + job.name + text::UserText(kWorkOrderLabel) + job.workOrder +
            text::UserText(kQuantityLabel) + std::to_string(job.quantity);
+}
+
+std::string QuotaLeftText(int64_t left) {
+    return text::UserText(kQuotaLeftLabel) + std::to_string(left);
+}
+
+Result<WrittenJob> CreateJobFile(image::Workbench& workbench, const JobTerms& terms,
+                                 const std::filesystem::path& path) {
+    auto made = MakeJob(workbench, terms);
+    if (!made) return Error{made.error().message + "; no job was written"};
+    const std::string bytes = SerializeJob(*made);
+    if (Status written = WriteFileAtomically(path, bytes); !written) return written.error();
+    const std::vector<uint8_t> raw(bytes.begin(), bytes.end());
+    return WrittenJob{std::move(*made), signature::Sha256Hex(raw)};
 }
 
 Result<JobDocument> MakeJob(image::Workbench& workbench, const JobTerms& terms) {

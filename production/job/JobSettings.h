@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,15 @@ struct JobTerms {
 // builds it, the project file and the test patterns taken as they stand.
 Result<JobDocument> MakeJob(image::Workbench& workbench, const JobTerms& terms);
 
+// The job of the Workbench's image written to path, a temporary file beside
+// it renamed into place, so no half-written job is ever left; its digest.
+struct WrittenJob {
+    JobDocument job;
+    std::string sha256;
+};
+Result<WrittenJob> CreateJobFile(image::Workbench& workbench, const JobTerms& terms,
+                                 const std::filesystem::path& path);
+
 // Loads the job's image and patterns into the Workbench, as if its project
 // file had been chosen; refused when the station has no such chip.
 // sourceName is the path the Workbench shows for the image.
@@ -39,5 +49,7 @@ Status ApplyJob(image::Workbench& workbench, const JobDocument& job, const std::
 // What the window's caption and report add for a job: its name, work order
 // and quantity, in the user's language.
 std::string JobCaption(const JobDocument& job);
+// "  left: N", what follows the caption once the store has counted the job.
+std::string QuotaLeftText(int64_t left);
 
 }  // namespace tovrin::production::job

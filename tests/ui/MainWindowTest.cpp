@@ -366,9 +366,10 @@ private slots:
         MainWindowHarness harness;
         CVerantDlg& window = harness.Start();
         const QList<QAction*> actions = window.SystemMenu()->actions();
-        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions.size(), 3);
         QVERIFY(actions[0]->isSeparator());
         QCOMPARE(actions[1]->text(), QStringLiteral("&About Verant..."));
+        QCOMPARE(actions[2]->text(), QStringLiteral("另存为生产任务..."));
 
         QString aboutText;
         QImage icon;
