@@ -23,15 +23,16 @@ httplib::Server::Handler SeriesEndpoint(StorePool& pool);
 httplib::Server::Handler TraceEndpoint(StorePool& pool);
 httplib::Server::Handler YieldEndpoint(StorePool& pool, const zone::TimeZone& zone);
 httplib::Server::Handler JobsEndpoint(StorePool& pool);
-// Server-sent events of operations as they are recorded, until the client
-// leaves or stopping is set. At most kMaxEventStreams are open at once.
 // What the page is told of the server's settings: zone, thresholds, alarms.
 httplib::Server::Handler ViewEndpoint(const ViewSettings& settings);
 class AlarmWatch;
 // The alarms shown, and acknowledging one (POST, with kAcknowledgeHeader).
 httplib::Server::Handler AlarmsEndpoint(AlarmWatch& watch);
 httplib::Server::Handler AcknowledgeEndpoint(AlarmWatch& watch);
-inline constexpr int kMaxEventStreams = 16;
+// Server-sent events of operations as they are recorded, until the client
+// leaves or stopping is set. At most kMaxEventStreams are open at once: a
+// supervisor's page each, on every screen of a large line.
+inline constexpr int kMaxEventStreams = 128;
 httplib::Server::Handler EventsEndpoint(StorePool& pool, const std::atomic<bool>& stopping);
 
 }  // namespace tovrin::production::lineview

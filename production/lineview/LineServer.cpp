@@ -20,8 +20,9 @@ namespace {
 
 constexpr std::string_view kApi = "/api/v1";
 // Threads serve requests; event streams may hold only some of them, so
-// questions always find a free one.
-constexpr std::size_t kThreads = 24;
+// questions always find a free one. A thread waiting on a stream costs
+// its stack's address space, not memory.
+constexpr std::size_t kThreads = kMaxEventStreams + 24;
 static_assert(kMaxEventStreams < static_cast<int>(kThreads));
 // A client that reads nothing for this long is dropped.
 constexpr auto kIoTimeout = std::chrono::seconds(5);

@@ -22,6 +22,7 @@
 #include "production/lineview/AlarmCommand.h"
 #include "production/lineview/Authentication.h"
 #include "production/lineview/CsvText.h"
+#include "production/lineview/Endpoints.h"
 #include "production/store/LineQueries.h"
 #include "production/store/QueryTime.h"
 #include "production/store/StationName.h"
@@ -742,7 +743,8 @@ TEST_P(LineViewTest, AnEventStreamSlotIsFreedAsSoonAsItsClientLeaves) {
             break;
         }
         streams.push_back(fd);
-        ASSERT_LE(streams.size(), 64u) << "the server never refused an event stream";
+        ASSERT_LE(streams.size(), static_cast<std::size_t>(kMaxEventStreams))
+            << "the server never refused an event stream";
     }
     for (int fd : streams) close(fd);
     // Within a second, not at the next heartbeat.

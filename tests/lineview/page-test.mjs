@@ -281,7 +281,7 @@ async function checkStreamRecovery(store) {
         break;
       }
       streams.push(response);
-      if (streams.length > 64) throw new Error("the server never refused an event stream");
+      if (streams.length > 256) throw new Error("the server never refused an event stream");
     }
     await page.goto(url, { waitUntil: "load" });
     await page.waitForSelector("body[data-ready=true]", { timeout: 10000 });
