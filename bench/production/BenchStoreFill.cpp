@@ -28,7 +28,9 @@ std::string HourOfRecord(int64_t operations, int64_t today) {
 
 }  // namespace
 
-std::optional<std::string> FillStore(store::SqlDatabase& db, int64_t operations, int64_t today) {
+std::optional<std::string> FillStore(store::SqlDatabase& db, int64_t operations, int64_t today,
+                                     int stations) {
+    const std::string station = "'station-' || CAST(n.i % " + std::to_string(stations) + " AS TEXT)";
     auto run = [&](const std::string& sql,
                    const store::SqlParams& params = {}) -> std::optional<std::string> {
         auto done = db.Query(sql, params);
@@ -59,9 +61,9 @@ std::optional<std::string> FillStore(store::SqlDatabase& db, int64_t operations,
             " INSERT INTO serial_blocks (id, series, start_code, code_count, step, state, station, burner, "
             "burner_id, drawn, used, reason, changed) SELECT n.i, 'default', 4096 + (n.i - 1) * 100, 100, 1,"
             " CASE WHEN n.i % 17 = 0 THEN 'void' WHEN n.i % 5 = 0 THEN 'closed' ELSE 'issued' END,"
-            " 'station-' || CAST(n.i % 8 AS TEXT), 'sim:/run/burner' || CAST(n.i % 4 AS TEXT), n.i % 4, " +
-            time + ", CASE WHEN n.i % 17 <> 0 AND n.i % 5 = 0 THEN 60 ELSE NULL END, '', " + time +
-            " FROM n"))
+            " " +
+            station + ", 'sim:/run/burner' || CAST(n.i % 4 AS TEXT), n.i % 4, " + time +
+            ", CASE WHEN n.i % 17 <> 0 AND n.i % 5 = 0 THEN 60 ELSE NULL END, '', " + time + " FROM n"))
         return failed;
     return run(
         numbers +
@@ -69,8 +71,8 @@ std::optional<std::string> FillStore(store::SqlDatabase& db, int64_t operations,
         " source_sha256, image_bytes, qvb_checksum, rom_checksum, flags, rolling_start, rolling_step,"
         " rolling_addresses, burner, burner_id, firmware, outcome, message, packets, resends, ms, verified,"
         " block_id) SELECT n.i, " +
-        time +
-        ", 'station-' || CAST(n.i % 8 AS TEXT), 'host', 'line', 'bench', 'download',"
+        time + ", " + station +
+        ", 'host', 'line', 'bench', 'download',"
         " CASE WHEN n.i % 3 = 0 THEN 'QV2008' ELSE 'QV1004' END, '/srv/images/demo.hex', 'aa', 4096, 4660,"
         " 48879, 0, 4096 + (n.i - 1) * 100, 1, '0010,0011', 'sim:/run/burner' || CAST(n.i % 4 AS TEXT),"
         " n.i % 4, 'sim 1.0', CASE WHEN n.i % 17 = 0 THEN 'failed' ELSE 'ok' END, 'download complete', 64,"

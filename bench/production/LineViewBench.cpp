@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/production/BenchScratch.h"
+#include "bench/production/BenchStoreFill.h"
 #include "production/lineview/LineServer.h"
 #include "production/store/ProductionStore.h"
 #include "tests/support/StoreDatabase.h"
@@ -37,10 +38,11 @@ namespace fs = std::filesystem;
 namespace store = tovrin::production::store;
 namespace lineview = tovrin::production::lineview;
 using tovrin::Status;
+using tovrin::bench::FillStore;
+using tovrin::bench::kFilledHours;
 
 constexpr int64_t kDefaultOperations = 10'000'000;
 constexpr int kStations = 200;
-constexpr int kHoursOfHistory = 30 * 24;
 constexpr double kGoalMs = 50.0;
 // A page of a thousand operations has a tighter goal of its own.
 constexpr double kThousandGoalMs = 20.0;
@@ -72,74 +74,13 @@ std::optional<std::string> PostgresUri() {
     return tovrin::bench::ScratchPostgresUri("lineview-bench");
 }
 
-std::string Hour(std::time_t at) {
-    std::tm utc{};
-    gmtime_r(&at, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H", &utc);
-    return text;
-}
-
-// A month of a line of eight stations, written in bulk by SQL both engines take.
+// A month of the line, every record's block beside it; the finished fill
+// is marked so a later run takes the cached store as it is.
 std::optional<std::string> Fill(store::SqlDatabase& db) {
-    auto run = [&](const std::string& sql,
-                   const store::SqlParams& params = {}) -> std::optional<std::string> {
-        auto done = db.Query(sql, params);
-        if (!done) return done.error().message;
-        return std::nullopt;
-    };
-    if (auto failed = run("CREATE TABLE bench_hours (h BIGINT PRIMARY KEY, prefix TEXT NOT NULL)"))
-        return failed;
-    if (Status began = db.BeginWrite(); !began) return began.error().message;
-    const std::time_t now = std::time(nullptr);
-    for (int h = 0; h < kHoursOfHistory; ++h)
-        if (auto failed = run("INSERT INTO bench_hours (h, prefix) VALUES ($1, $2)",
-                              {int64_t{h}, Hour(now - (kHoursOfHistory - 1 - h) * 3600)}))
-            return failed;
-    if (Status committed = db.Commit(); !committed) return committed.error().message;
-    // The rest in one transaction: one commit, not one a row.
-    if (Status began = db.BeginWrite(); !began) return began.error().message;
-    const std::string count = std::to_string(Operations());
-    const std::string numbers =
-        "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + count + ")";
-    const std::string time =
-        "(SELECT prefix FROM bench_hours WHERE h = (n.i - 1) * " + std::to_string(kHoursOfHistory) + " / " +
-        count +
-        ") || ':' || CASE WHEN n.i % 60 < 10 THEN '0' ELSE '' END || CAST(n.i % 60 AS TEXT) || ':00Z'";
-    if (auto failed = run("INSERT INTO serial_series (name, next_start, created) VALUES ('default', " +
-                          std::to_string(4096 + Operations() * 100) + ", '2026-11-01T00:00:00Z')"))
-        return failed;
-    if (auto failed = run(
-            numbers +
-            " INSERT INTO serial_blocks (id, series, start_code, code_count, step, state, station, burner, "
-            "burner_id,"
-            " drawn, used, reason, changed) SELECT n.i, 'default', 4096 + (n.i - 1) * 100, 100, 1,"
-            " CASE WHEN n.i % 17 = 0 THEN 'void' WHEN n.i % 5 = 0 THEN 'closed' ELSE 'issued' END,"
-            " 'station-' || CAST(n.i % " +
-            std::to_string(kStations) + " AS TEXT), 'sim:/run/burner' || CAST(n.i % 4 AS TEXT), n.i % 4, " +
-            time + ", CASE WHEN n.i % 17 <> 0 AND n.i % 5 = 0 THEN 60 ELSE NULL END, '', " + time +
-            " FROM n"))
-        return failed;
-    if (auto failed =
-            run(numbers +
-                " INSERT INTO operations (id, recorded, station, host, user_name, version, operation, chip, "
-                "source,"
-                " source_sha256, image_bytes, qvb_checksum, rom_checksum, flags, rolling_start, rolling_step,"
-                " rolling_addresses, burner, burner_id, firmware, outcome, message, packets, resends, ms, "
-                "verified,"
-                " block_id) SELECT n.i, " +
-                time + ", 'station-' || CAST(n.i % " + std::to_string(kStations) +
-                " AS TEXT), 'host', 'line', 'bench', 'download',"
-                " CASE WHEN n.i % 3 = 0 THEN 'QV2008' ELSE 'QV1004' END, '/srv/images/demo.hex', 'aa', 4096, "
-                "4660,"
-                " 48879, 0, 4096 + (n.i - 1) * 100, 1, '0010,0011', 'sim:/run/burner' || CAST(n.i % 4 AS "
-                "TEXT), n.i % 4,"
-                " 'sim 1.0', CASE WHEN n.i % 17 = 0 THEN 'failed' ELSE 'ok' END, 'download complete', 64, 0, "
-                "800, NULL,"
-                " n.i FROM n"))
-        return failed;
-    if (auto failed = run("CREATE TABLE bench_done (operations BIGINT)")) return failed;
-    if (Status committed = db.Commit(); !committed) return committed.error().message;
+    const int64_t operations = Operations();
+    if (auto failed = FillStore(db, operations, operations * 24 / kFilledHours, kStations)) return failed;
+    if (auto done = db.Query("CREATE TABLE bench_done (operations BIGINT)"); !done)
+        return done.error().message;
     return std::nullopt;
 }
 
