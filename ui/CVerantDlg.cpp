@@ -492,7 +492,7 @@ void CVerantDlg::CountJob(production::journal::StationRecording& recording,
     ShowQuotaLeft();
 }
 
-void CVerantDlg::ShowQuotaLeft() {
+void CVerantDlg::ShowQuotaLeft(bool inReport) {
     if (!recording_ || !recording_->store) return;
     auto left = production::journal::QuotaLeft(*recording_->store, jobSha256_);
     if (!left) {
@@ -502,7 +502,7 @@ void CVerantDlg::ShowQuotaLeft() {
     quotaLeft_ = *left;
     const std::string named = jobCaption_ + production::job::QuotaLeftText(*left);
     setWindowTitle(plainCaption_ + QStringLiteral("  ") + dialog::FromUtf8(named));
-    ReportStatus(named);
+    if (inReport) ReportStatus(named);
 }
 
 void CVerantDlg::SettleJobChip(const burner::DownloadOutcome& outcome, const std::string& notice) {
@@ -516,7 +516,7 @@ void CVerantDlg::SettleJobChip(const burner::DownloadOutcome& outcome, const std
     ended.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                           downloadStarted_);
     if (Status settled = jobCount_->Settle(ended); !settled) ReportStatus(settled.error().message);
-    ShowQuotaLeft();
+    ShowQuotaLeft(false);
 }
 
 void CVerantDlg::OnChipChange(int position) {

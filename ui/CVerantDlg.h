@@ -177,7 +177,9 @@ private:
     bool MayTakeFiles() const { return workbench_ && workbench_->MayChangeImage(); }
     // A held chip of the job's quantity, settled with the download's outcome.
     void SettleJobChip(const burner::DownloadOutcome& outcome, const std::string& notice);
-    void ShowQuotaLeft();
+    // The chips left, in the caption and, unless a download's outcome is
+    // what the operator must read there now, in the report.
+    void ShowQuotaLeft(bool inReport = true);
 
     dialog::PromptService& prompts_;
     ProgramPaths paths_;

@@ -10,10 +10,12 @@
 #include <ctime>
 #include <sstream>
 
+#include "burner/BurnerLink.h"
 #include "image/ControlIds.h"
 #include "image/Question.h"
 #include "platform/dialog/TextConversion.h"
 #include "platform/text/Language.h"
+#include "platform/text/UserText.h"
 #include "platform/translation/Catalogue.h"
 #include "production/job/JobSettings.h"
 #include "production/journal/StationRecording.h"
@@ -135,7 +137,16 @@ private slots:
             QCOMPARE(window.QuotaLeft(), std::optional<int64_t>(left));
             const QString shown = tovrin::dialog::FromUtf8(job::QuotaLeftText(left));
             QVERIFY2(window.windowTitle().endsWith(shown), qPrintable(window.windowTitle()));
-            QVERIFY(window.ControlText(control::kStatusLog).contains(shown));
+            // Before the first download the report names the quantity left;
+            // after one it keeps the outcome the operator has to read.
+            const QString report = window.ControlText(control::kStatusLog);
+            if (left == 2)
+                QVERIFY2(report.contains(shown), qPrintable(report));
+            else
+                QVERIFY2(report.contains(tovrin::dialog::FromUtf8(
+                                             tovrin::text::UserText(tovrin::burner::kDownloadSucceeded))
+                                             .trimmed()),
+                         qPrintable(report));
             if (left == 0) break;
             QTest::mouseClick(window.Button(control::kDownloadButton), Qt::LeftButton);
             window.WaitForExchanges();
