@@ -281,9 +281,11 @@ Result<JobDocument> ParseJob(std::span<const uint8_t> bytes) {
             return Error{"this is no Tovrin job (it has no valid \"" + std::string(key) + "\")"};
         if (Status taken = TakeField(*it, field, job); !taken) return taken.error();
     }
-    for (const auto& [key, value] : document->items())
-        if (std::none_of(kFields.begin(), kFields.end(), [&](const Field& f) { return key == f.key; }))
+    for (const auto& item : document->items()) {
+        const std::string& key = item.key();
+        if (std::none_of(kFields.begin(), kFields.end(), [&key](const Field& f) { return key == f.key; }))
             return FieldError(key, "is not a field of a job");
+    }
     for (const Field& field : kFields) {
         const auto it = document->find(field.key);
         if (it == document->end()) return FieldError(field.key, "is missing");
