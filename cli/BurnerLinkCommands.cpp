@@ -394,6 +394,28 @@ void KeepReserve(CliContext& context, production::journal::JournalRecorder& reco
     if (!held) context.Fail(kExitFailed, held.error().message);
 }
 
+// Says why a gang stopped before its burners ended; false when it did.
+bool ReportGangStop(CliContext& context, const production::GangRunResult& run) {
+    switch (run.stop) {
+        case production::GangStop::None:
+            return false;
+        case production::GangStop::Declined:  // the asker said why
+            context.exitCode = kExitFailed;
+            return true;
+        case production::GangStop::SaveFailed:
+            context.Fail(kExitFailed, run.reason + "; nothing was sent");
+            return true;
+        case production::GangStop::RollingCodeOff:
+            context.Fail(kExitUsage, "--serial-block: " + run.reason);
+            return true;
+        case production::GangStop::NoChip:
+        case production::GangStop::StoreFailed:
+            context.Fail(kExitFailed, run.reason);
+            return true;
+    }
+    return false;
+}
+
 void Download(CliContext& context, const BackendOptions& backendOptions, const CLI::App& command,
               DownloadOptions options) {
     if (!KeepsStationRules(context, command, options)) return;
@@ -450,23 +472,7 @@ void Download(CliContext& context, const BackendOptions& backendOptions, const C
     // A run stopped before anything was sent may still have recorded burners
     // that were absent; their record failures count too.
     if (run.stop != production::GangStop::None) ReportRecordFailures(context, records);
-    switch (run.stop) {
-        case production::GangStop::None:
-            break;
-        case production::GangStop::Declined:  // the asker said why
-            context.exitCode = kExitFailed;
-            return;
-        case production::GangStop::SaveFailed:
-            context.Fail(kExitFailed, run.reason + "; nothing was sent");
-            return;
-        case production::GangStop::RollingCodeOff:
-            context.Fail(kExitUsage, "--serial-block: " + run.reason);
-            return;
-        case production::GangStop::NoChip:
-        case production::GangStop::StoreFailed:
-            context.Fail(kExitFailed, run.reason);
-            return;
-    }
+    if (ReportGangStop(context, run)) return;
 
     if (gang->members.size() > 1) {
         PrintSummary(context, *gang);
