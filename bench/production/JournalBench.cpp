@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -72,23 +73,37 @@ OperationRecord Record(std::optional<int64_t> blockId) {
     return r;
 }
 
-// A gang of eight's journal work: an entry and a record per burner, synced
-// each, then what delivery adds around the store's own transaction.
+// A gang of eight's journal work as the gang does it: each member's thread
+// journals its entry before its first packet, and its record as it ends;
+// members of one gang start together and, paced by the same burners, end
+// together. Timed is what the journal holds the gang back: from the start
+// until the last entry is synced, from the members' ends until the last
+// record is, and what delivery adds around the store's own transaction.
 double JournalWorkOfAGang(StationJournal& journal) {
-    const auto start = Clock::now();
     std::vector<OperationRecord> records;
-    for (int i = 0; i < kGangSize; ++i) {
-        records.push_back(Record(std::nullopt));
-        if (!journal.Begin(records.back(), "bench", std::nullopt)) return -1;
-    }
-    for (const OperationRecord& r : records)
-        if (!journal.End(r, "bench")) return -1;
+    for (int i = 0; i < kGangSize; ++i) records.push_back(Record(std::nullopt));
+    std::atomic<int> failures = 0;
+    auto eachMember = [&](bool ending) {
+        const auto start = Clock::now();
+        std::vector<std::thread> members;
+        for (const OperationRecord& r : records)
+            members.emplace_back([&journal, &failures, &r, ending] {
+                const bool kept =
+                    ending ? journal.End(r, "bench").ok() : journal.Begin(r, "bench", std::nullopt).ok();
+                if (!kept) ++failures;
+            });
+        for (std::thread& t : members) t.join();
+        return Clock::now() - start;
+    };
+    const auto entries = eachMember(false);
+    const auto ends = eachMember(true);
+    const auto deliveryStart = Clock::now();
     auto ready = journal.Deliverable("bench");
-    if (!ready) return -1;
+    if (!ready || failures > 0) return -1;
     std::vector<std::string> ids;
     for (const OperationRecord& r : *ready) ids.push_back(r.recordId);
     if (!journal.Forget(ids) || !journal.WaitingByStation("bench")) return -1;
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return std::chrono::duration<double>(entries + ends + (Clock::now() - deliveryStart)).count();
 }
 
 double GangWallTime(const std::filesystem::path& binaries, const std::string& selectors) {

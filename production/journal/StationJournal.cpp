@@ -85,6 +85,14 @@ Result<StationJournal> StationJournal::Open(const std::filesystem::path& file) {
     journal.db_ = std::move(*db);
     if (Status prepared = store::PrepareJournal(*journal.db_, kBusyWaitMs); !prepared)
         return journal.Failed(prepared.error());
+    // The database and its lock stay where they are when the journal moves.
+    store::SqlDatabase* database = journal.db_.get();
+    std::mutex* lock = journal.mutex_.get();
+    journal.writer_ = std::make_unique<GroupCommit<store::JournalRow>>(
+        [database, lock](std::span<const store::JournalRow> rows) {
+            std::lock_guard held(*lock);
+            return store::WriteJournalRows(*database, rows);
+        });
     return journal;
 }
 
@@ -93,12 +101,10 @@ Status StationJournal::Write(const OperationRecord& record, std::string_view sto
     if (record.recordId.empty()) return Failed(Error{"a record without an id cannot be journaled"});
     nlohmann::ordered_json line = nlohmann::ordered_json::object();
     AddAuditFields(line, record);
-    const store::JournalRow row{
-        record.recordId, std::string(store), record.station, record.blockId, job, ThisProcessOwner(),
-        ended,           JsonText(line)};
-    std::lock_guard lock(*mutex_);
-    // One statement, committed and synced on its own before the caller goes on.
-    Status written = store::WriteJournalRow(*db_, row);
+    store::JournalRow row{record.recordId, std::string(store), record.station, record.blockId, job, owner_,
+                          ended,           JsonText(line)};
+    // Synced, alone or with other members' rows, before the caller goes on.
+    Status written = writer_->Write(std::move(row));
     return written ? written : Failed(written.error());
 }
 

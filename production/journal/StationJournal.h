@@ -13,6 +13,8 @@
 
 #include "platform/system/Result.h"
 #include "production/OperationRecord.h"
+#include "production/journal/GroupCommit.h"
+#include "production/store/JournalTables.h"
 
 namespace tovrin::production::store {
 class SqlDatabase;
@@ -24,6 +26,10 @@ namespace tovrin::production::journal {
 
 // The journal's file in the station's state folder.
 inline constexpr std::string_view kJournalFileName = "station-journal.sqlite";
+
+// This process as the journal names an entry's owner: boot, pid and start
+// time, so a pid reused after a reboot or a crash is not taken for it.
+std::string ThisProcessOwner();
 
 // What the journal has waiting for one store, and for any other.
 struct JournalCounts {
@@ -83,11 +89,11 @@ private:
     std::filesystem::path path_;
     // Members end on their own threads; one connection serves them in turn.
     std::unique_ptr<std::mutex> mutex_;
+    std::string owner_ = ThisProcessOwner();
+    // Entries and ends of one gang's members share their syncs.
+    std::unique_ptr<GroupCommit<store::JournalRow>> writer_;
 };
 
-// This process as the journal names an entry's owner: boot, pid and start
-// time, so a pid reused after a reboot or a crash is not taken for it.
-std::string ThisProcessOwner();
 // False once the process an owner names has ended.
 bool OwnerIsAlive(std::string_view owner);
 

@@ -75,14 +75,21 @@ Status PrepareJournal(SqlDatabase& db, int busyWaitMs) {
     return scope.Commit();
 }
 
-Status WriteJournalRow(SqlDatabase& db, const JournalRow& row) {
-    return db.Execute(
-        "INSERT INTO entries (record_id, store, station, block_id, job, owner, state, record)"
-        " VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (record_id) DO UPDATE SET"
-        " state = excluded.state, record = excluded.record, owner = excluded.owner,"
-        " block_id = excluded.block_id",
-        {row.recordId, row.store, row.station, OrNull(row.blockId), OrNull(row.job), row.owner,
-         std::string(row.ended ? kEnded : kBegun), row.record});
+Status WriteJournalRows(SqlDatabase& db, std::span<const JournalRow> rows) {
+    if (rows.empty()) return Status::Ok();
+    if (Status begun = db.BeginWrite(); !begun) return begun;
+    WriteScope scope(db);
+    for (const JournalRow& row : rows) {
+        Status written = db.Execute(
+            "INSERT INTO entries (record_id, store, station, block_id, job, owner, state, record)"
+            " VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (record_id) DO UPDATE SET"
+            " state = excluded.state, record = excluded.record, owner = excluded.owner,"
+            " block_id = excluded.block_id",
+            {row.recordId, row.store, row.station, OrNull(row.blockId), OrNull(row.job), row.owner,
+             std::string(row.ended ? kEnded : kBegun), row.record});
+        if (!written) return written;
+    }
+    return scope.Commit();
 }
 
 Result<std::vector<JournalRow>> JournalRows(SqlDatabase& db, std::string_view store) {

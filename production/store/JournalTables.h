@@ -36,8 +36,8 @@ struct JournalRow {
 // whole, then creates the layout in an empty file; refuses a damaged file,
 // another program's, or a newer layout, saying which.
 Status PrepareJournal(SqlDatabase& db, int busyWaitMs);
-// Writes or replaces (by record id) one entry, in a commit of its own.
-Status WriteJournalRow(SqlDatabase& db, const JournalRow& row);
+// Writes or replaces (by record id) entries, all in one commit.
+Status WriteJournalRows(SqlDatabase& db, std::span<const JournalRow> rows);
 // The store's entries, oldest first.
 Result<std::vector<JournalRow>> JournalRows(SqlDatabase& db, std::string_view store);
 Status ForgetJournalRows(SqlDatabase& db, std::span<const std::string> recordIds);

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "production/journal/Delivery.h"
 #include "production/journal/JournalRecorder.h"
@@ -107,6 +109,27 @@ TEST_F(JournalTest, EndedRecordsAreDeliveredOnceAndLeaveTheJournal) {
     ASSERT_TRUE(blocks);
     EXPECT_EQ((*blocks)[0].state, kBlockIssued);
     EXPECT_EQ((*blocks)[1].state, kBlockVoid);
+}
+
+// A gang's members begin and end on their own threads at once; their rows
+// share commits, and every one of them is kept.
+TEST_F(JournalTest, MembersJournalingTogetherAreAllKept) {
+    StationJournal journal = Journal();
+    std::vector<OperationRecord> records;
+    for (int i = 0; i < 8; ++i)
+        records.push_back(Record("sim:" + std::to_string(i), std::nullopt, i % 2 == 0));
+    std::vector<std::thread> members;
+    std::atomic<int> failures = 0;
+    for (const OperationRecord& r : records)
+        members.emplace_back([&journal, &failures, &r, this] {
+            if (!journal.Begin(r, key_, std::nullopt) || !journal.End(r, key_)) ++failures;
+        });
+    for (std::thread& t : members) t.join();
+    EXPECT_EQ(failures, 0);
+    auto report = DeliverWaiting(journal, *store_, key_);
+    ASSERT_TRUE(report) << report.error().message;
+    EXPECT_EQ(report->delivered, records.size());
+    EXPECT_EQ(Stored().size(), records.size());
 }
 
 // The entry journaled before the first packet outlives its process: it goes
