@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/system/FileIo.h"
+#include "platform/text/Quoted.h"
 
 namespace tovrin::production {
 namespace {
@@ -21,12 +22,12 @@ std::string_view Trimmed(std::string_view text) {
 
 Status TakeLine(std::string_view line, StationConfig& config) {
     const auto equals = line.find('=');
-    if (equals == std::string_view::npos) return Error{"\"" + std::string(line) + "\" is not key=value"};
+    if (equals == std::string_view::npos) return Error{text::Quoted(line) + " is not key=value"};
     const std::string_view key = Trimmed(line.substr(0, equals));
     const std::string_view value = Trimmed(line.substr(equals + 1));
     if (key == "require-job") {
         if (value != "true" && value != "false")
-            return Error{"require-job must be true or false, not \"" + std::string(value) + "\""};
+            return Error{"require-job must be true or false, not " + text::Quoted(value)};
         config.requireJob = value == "true";
         return Status::Ok();
     }
@@ -35,11 +36,11 @@ Status TakeLine(std::string_view line, StationConfig& config) {
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
         if (value.empty() || error != std::errc() || end != value.data() + value.size() || n > kMaxReserve)
             return Error{"reserve must be a whole number from 0 to " + std::to_string(kMaxReserve) +
-                         ", not \"" + std::string(value) + "\""};
+                         ", not " + text::Quoted(value)};
         config.reserve = n;
         return Status::Ok();
     }
-    return Error{"\"" + std::string(key) + "\" is no setting (known: require-job, reserve)"};
+    return Error{text::Quoted(key) + " is no setting (known: require-job, reserve)"};
 }
 
 }  // namespace

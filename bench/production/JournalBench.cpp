@@ -128,7 +128,7 @@ void BM_JournalShareOfAGangOfEight(benchmark::State& state) {
         std::snprintf(id, sizeof id, "%08X", 0xB0 + i);
         daemons.push_back(Start(binaries / "tovrin-burnersim",
                                 {"--socket", socket.string(), "--latency-ms", "1", "--id", id}));
-        selectors += (i ? "," : "") + ("sim:" + socket.string());
+        selectors.append(i ? "," : "").append("sim:").append(socket.string());
         for (int wait = 0; wait < 2000 && !std::filesystem::exists(socket); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

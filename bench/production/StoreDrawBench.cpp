@@ -79,8 +79,10 @@ void LedgerImport(benchmark::State& state, bool postgres) {
     const auto blocks = static_cast<std::size_t>(state.range(0));
     std::string ledger = "{\"blocks\": [";
     for (std::size_t i = 0; i < blocks; ++i)
-        ledger += (i ? "," : "") + std::string("{\"start\": ") + std::to_string(i * 100) +
-                  ", \"count\": 100, \"step\": 1}";
+        ledger.append(i ? "," : "")
+            .append("{\"start\": ")
+            .append(std::to_string(i * 100))
+            .append(", \"count\": 100, \"step\": 1}");
     ledger += "]}";
     int round = 0;
     for (auto _ : state) {

@@ -9,6 +9,7 @@
 
 #include "platform/signature/Sha256.h"
 #include "platform/system/FileIo.h"
+#include "platform/text/Quoted.h"
 
 namespace tovrin::production::job {
 namespace {
@@ -135,8 +136,8 @@ std::string JobTimeText(int64_t unixSeconds) {
 }
 
 Result<int64_t> ParseJobEndTime(std::string_view text) {
-    const Error refused{"\"" + std::string(text) +
-                        "\" is no time: give a UTC time such as 2026-12-31T18:00:00Z or a date 2026-12-31 "
+    const Error refused{text::Quoted(text) +
+                        " is no time: give a UTC time such as 2026-12-31T18:00:00Z or a date 2026-12-31 "
                         "(valid to the end of that day, UTC)"};
     std::tm parts{};
     int consumed = 0;

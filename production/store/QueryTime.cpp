@@ -1,6 +1,7 @@
 #include "production/store/QueryTime.h"
 
 #include <ctime>
+#include <limits>
 #include <optional>
 
 #include "platform/zone/CivilTime.h"
@@ -42,10 +43,13 @@ std::optional<int64_t> Ago(std::string_view text, int64_t now) {
     return now - *amount * seconds;
 }
 
-// Z, +08:00, +0800 or -05 as seconds east; nothing for no offset at all.
-std::optional<std::optional<int>> Offset(std::string_view zone) {
-    if (zone.empty()) return std::optional<int>{};
-    if (zone == "Z" || zone == "z") return std::optional<int>{0};
+// What Offset gives for a time written without one.
+constexpr int kNoOffset = std::numeric_limits<int>::min();
+
+// Z, +08:00, +0800 or -05 as seconds east; kNoOffset for no offset at all.
+std::optional<int> Offset(std::string_view zone) {
+    if (zone.empty()) return kNoOffset;
+    if (zone == "Z" || zone == "z") return 0;
     if (zone[0] != '+' && zone[0] != '-') return std::nullopt;
     const auto hours = Digits(zone, 1, 2);
     std::optional<int> minutes = 0;
@@ -56,7 +60,7 @@ std::optional<std::optional<int>> Offset(std::string_view zone) {
     else if (zone.size() != 3)
         return std::nullopt;
     if (!hours || !minutes || *hours > 23 || *minutes > 59) return std::nullopt;
-    return std::optional<int>{(zone[0] == '+' ? 1 : -1) * (*hours * 3600 + *minutes * 60)};
+    return (zone[0] == '+' ? 1 : -1) * (*hours * 3600 + *minutes * 60);
 }
 
 // HH:MM[:SS[.fraction]] at text's start; the rest is the offset.
@@ -99,7 +103,7 @@ Result<int64_t> ParseQueryMoment(std::string_view text, const QueryClock& clock)
         if (!end) return Refused(text);
         const auto given = Offset(text.substr(11 + *end));
         if (!given) return Refused(text);
-        offset = *given;
+        if (*given != kNoOffset) offset = *given;
     }
     const int64_t local = zone::SecondsFromCivil(civil);
     const zone::TimeZone utc = zone::TimeZone::Utc();

@@ -111,7 +111,11 @@ public:
     const SqlParams& Params() const { return params_; }
 
 private:
-    std::string Next() const { return "$" + std::to_string(params_.size()); }
+    std::string Next() const {
+        std::string placeholder = "$";
+        placeholder += std::to_string(params_.size());
+        return placeholder;
+    }
     std::string text_;
     SqlParams params_;
 };
