@@ -3,9 +3,10 @@
 #include <ostream>
 
 #include "cli/TextFormat.h"
+#include "platform/signature/CryptoModule.h"
+#include "platform/signature/Sha256.h"
 #include "platform/system/FileIo.h"
 #include "platform/system/ReadLimits.h"
-#include "production/SourceDigest.h"
 
 namespace tovrin::cli {
 
@@ -57,9 +58,10 @@ bool WorkbenchSession::SelectSource(const std::string& path, image::SelectFileRe
     if (bytes) {
         report = workbench_->SelectSourceFile(path, *bytes);
         if (sha256Out) {
-            std::string digest = production::Sha256Hex(*bytes);
+            std::string digest = signature::Sha256Hex(*bytes);
             if (digest.empty())
-                context_.err << "tovrin-cli: OpenSSL could not compute a SHA-256\n";
+                context_.err << "tovrin-cli: no SHA-256 of the source: " << signature::CryptoProblem()
+                             << "\n";
             else
                 *sha256Out = std::move(digest);
         }

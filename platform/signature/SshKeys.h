@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -22,6 +23,8 @@ inline constexpr std::string_view kEcdsaP256KeyType = "ecdsa-sha2-nistp256";
 // builds should not be one a budget can factor, so the floor here is higher.
 inline constexpr int kMinRsaBits = 2048;
 inline constexpr int kMaxRsaBits = 16384;
+// An ECDSA P-256 signature's r and s are at most the curve order's size.
+inline constexpr std::size_t kP256ScalarBytes = 32;
 
 struct PublicKey {
     KeyKind kind = KeyKind::Ed25519;

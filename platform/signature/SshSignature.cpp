@@ -1,12 +1,11 @@
 #include "platform/signature/SshSignature.h"
 
 #include "platform/signature/Base64.h"
+#include "platform/signature/CryptoModule.h"
 #include "platform/signature/Sha256.h"
 #include "platform/signature/SshKeys.h"
 #include "platform/signature/SshSignatureFormat.h"
 #include "platform/signature/SshWire.h"
-
-#include <openssl/evp.h>
 
 #include <ctime>
 #include <optional>
@@ -17,13 +16,14 @@ namespace {
 constexpr std::string_view kSha256 = "sha256";
 constexpr std::string_view kSha512 = "sha512";
 
-// H(message) with the signature's hash algorithm, which is checked before.
+// H(message) with the signature's hash algorithm, which is checked before;
+// empty when it cannot be made, which no signature matches.
 std::vector<std::uint8_t> MessageDigest(std::string_view algorithm, std::span<const std::uint8_t> message) {
-    std::vector<std::uint8_t> digest(EVP_MAX_MD_SIZE);
-    unsigned int length = 0;
-    const EVP_MD* md = algorithm == kSha512 ? EVP_sha512() : EVP_sha256();
-    if (EVP_Digest(message.data(), message.size(), digest.data(), &length, md, nullptr) != 1) return {};
-    digest.resize(length);
+    const bool sha512 = algorithm == kSha512;
+    std::vector<std::uint8_t> digest(sha512 ? kSha512Bytes : kSha256Bytes);
+    auto crypto = CryptoModule();
+    if (!crypto || !(*crypto)->digest(sha512 ? DigestKind::Sha512 : DigestKind::Sha256, message, digest))
+        return {};
     return digest;
 }
 

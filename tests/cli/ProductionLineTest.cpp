@@ -6,7 +6,7 @@
 #include <ctime>
 #include <sstream>
 
-#include "production/SourceDigest.h"
+#include "platform/signature/Sha256.h"
 #include "tests/cli/CliRunner.h"
 #include "tests/cli/SimulatorDaemon.h"
 #include "tests/support/BackgroundProcess.h"
@@ -115,7 +115,7 @@ TEST(ProductionLine, ABurnerPulledOutMidGangFailsAloneAndIsLogged) {
     EXPECT_THAT(failed["message"].get<std::string>(), HasSubstr("went away"));
     // The digest is of the bytes that were loaded and sent.
     const auto bytes = ReadAll(source);
-    EXPECT_EQ(failed["sourceSha256"], production::Sha256Hex(bytes));
+    EXPECT_EQ(failed["sourceSha256"], signature::Sha256Hex(bytes));
 }
 
 // A burner's firmware text could clear the terminal or forge a line of

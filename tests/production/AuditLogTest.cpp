@@ -17,7 +17,6 @@
 #include <future>
 #include <sstream>
 
-#include "production/SourceDigest.h"
 #include "tests/support/TempDirectory.h"
 
 namespace tovrin::production {
@@ -231,12 +230,6 @@ TEST(AuditLog, ProcessesSharingALogNeverTearALine) {
         const std::string message = line["message"];
         EXPECT_TRUE(message == std::string(6000, 'x') || message == std::string(6000, 'y'));
     }
-}
-
-TEST(SourceDigest, IsOpenSslsSha256) {
-    const std::string abc = "abc";
-    EXPECT_EQ(Sha256Hex({reinterpret_cast<const uint8_t*>(abc.data()), abc.size()}),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 }  // namespace
