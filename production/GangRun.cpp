@@ -21,23 +21,30 @@ RecordKeeper::RecordKeeper(const std::optional<AuditLog>& log, ProductionRecorde
                            OperationFacts facts)
     : log_(log), store_(store), facts_(std::move(facts)) {}
 
-bool RecordKeeper::Begin(const GangMember& member, const image::ImageFacts& image,
-                         const std::optional<SerialBlock>& block) {
-    if (!store_) return true;
-    OperationRecord entry = MakeOperationRecord(facts_, member, image, block);
-    entry.recordId = NewRecordId();
-    entry.ok = false;
-    entry.outcomeUnknown = true;
-    entry.message = std::string(kOutcomeUnknownMessage);
-    Status begun =
-        entry.recordId.empty() ? Status(Error{"the kernel gave no random record id"}) : store_->Begin(entry);
-    std::lock_guard lock(mutex_);
-    if (begun) {
-        recordIds_[&member] = entry.recordId;
-        return true;
+bool RecordKeeper::Begin(std::span<GangMember* const> members, std::span<const image::ImageFacts> images,
+                         std::span<const std::optional<SerialBlock>> blocks) {
+    if (!store_ || members.empty()) return true;
+    std::vector<OperationRecord> entries;
+    Status begun;
+    for (std::size_t i = 0; i < members.size() && begun; ++i) {
+        OperationRecord entry = MakeOperationRecord(facts_, *members[i], images[i], blocks[i]);
+        entry.recordId = NewRecordId();
+        entry.ok = false;
+        entry.outcomeUnknown = true;
+        entry.message = std::string(kOutcomeUnknownMessage);
+        if (entry.recordId.empty()) begun = Error{"the kernel gave no random record id"};
+        entries.push_back(std::move(entry));
     }
-    failures_.push_back("[" + member.Selector() + "] " + begun.error().message + "; nothing was sent to it");
-    return false;
+    if (begun) begun = store_->Begin(entries);
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (begun)
+            recordIds_[members[i]] = entries[i].recordId;
+        else
+            failures_.push_back("[" + members[i]->Selector() + "] " + begun.error().message +
+                                "; nothing was sent to it");
+    }
+    return begun.ok();
 }
 
 void RecordKeeper::Keep(const GangMember& member, const image::ImageFacts& image,
@@ -185,15 +192,16 @@ GangRunResult RunGangDownload(image::Workbench& workbench, std::span<GangMember*
     }
     present.resize(allowed);
 
+    // A chip whose record cannot be kept is a chip not programmed.
+    if (!records.Begin(present, facts, blocks)) {
+        for (GangMember* member : present)
+            member->Refuse("its record could not be journaled; nothing was sent to it");
+        return {};
+    }
     std::map<const GangMember*, std::size_t> position;
     for (std::size_t i = 0; i < present.size(); ++i) position[present[i]] = i;
     RunOnEachMember(present, [&](GangMember& member) {
         const std::size_t i = position.at(&member);
-        // A chip whose record cannot be kept is a chip not programmed.
-        if (!records.Begin(member, facts[i], blocks[i])) {
-            member.Refuse("its record could not be journaled; nothing was sent to it");
-            return;
-        }
         member.Download(jobs[i], options.verify);
         records.Keep(member, facts[i], blocks[i]);
     });

@@ -29,11 +29,11 @@ class RecordKeeper {
 public:
     RecordKeeper(const std::optional<AuditLog>& log, ProductionRecorder* store, OperationFacts facts);
 
-    // Before anything is sent to the member: its entry, outcome unknown, in
-    // the store's journal. False (the failure kept) when it cannot be
-    // written: that burner must not be programmed.
-    bool Begin(const GangMember& member, const image::ImageFacts& image,
-               const std::optional<SerialBlock>& block);
+    // Before anything is sent to any member: their entries, outcome unknown,
+    // in the store's journal, written together. False (a failure kept for
+    // each) when they cannot be written: no burner may be programmed.
+    bool Begin(std::span<GangMember* const> members, std::span<const image::ImageFacts> images,
+               std::span<const std::optional<SerialBlock>> blocks);
     void Keep(const GangMember& member, const image::ImageFacts& image,
               const std::optional<SerialBlock>& block);
     // Writes what the store keeps until the gang ends; call it once the run

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,10 @@ public:
     // A job's DrawBlocks holds them with its blocks instead, and may hand
     // out fewer blocks than asked for.
     virtual Result<std::size_t> HoldChips(std::size_t wanted) { return wanted; }
-    // Before the first packet goes to a burner: the entry that stands for
-    // its record if the station dies before the burner answers. An error
-    // means the burner must not be programmed.
-    virtual Status Begin(const OperationRecord& /*entry*/) { return Status::Ok(); }
+    // Before the first packet goes to any of a gang's burners: the entries
+    // that stand for their records if the station dies before the burners
+    // answer, written together. An error means none may be programmed.
+    virtual Status Begin(std::span<const OperationRecord> /*entries*/) { return Status::Ok(); }
     // True when records the store did not take are kept for a later
     // delivery, so a failed Flush has lost nothing.
     virtual bool KeepsUndelivered() const { return false; }

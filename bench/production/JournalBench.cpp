@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -73,30 +74,31 @@ OperationRecord Record(std::optional<int64_t> blockId) {
     return r;
 }
 
-// A gang of eight's journal work as the gang does it: each member's thread
-// journals its entry before its first packet, and its record as it ends;
-// members of one gang start together and, paced by the same burners, end
-// together. Timed is what the journal holds the gang back: from the start
-// until the last entry is synced, from the members' ends until the last
-// record is, and what delivery adds around the store's own transaction.
+// A gang of eight's journal work as the gang does it: the entries of all
+// its burners in one write before the first packet, then each member's
+// record from its own thread as it ends; paced by the same burners, the
+// members end together. Timed is what the journal holds the gang back: the
+// entries, the members' ends until the last record is synced, and what
+// delivery adds around the store's own transaction. The members' threads
+// are the gang's own, so they are started before the clock.
 double JournalWorkOfAGang(StationJournal& journal) {
     std::vector<OperationRecord> records;
     for (int i = 0; i < kGangSize; ++i) records.push_back(Record(std::nullopt));
     std::atomic<int> failures = 0;
-    auto eachMember = [&](bool ending) {
-        const auto start = Clock::now();
-        std::vector<std::thread> members;
-        for (const OperationRecord& r : records)
-            members.emplace_back([&journal, &failures, &r, ending] {
-                const bool kept =
-                    ending ? journal.End(r, "bench").ok() : journal.Begin(r, "bench", std::nullopt).ok();
-                if (!kept) ++failures;
-            });
-        for (std::thread& t : members) t.join();
-        return Clock::now() - start;
-    };
-    const auto entries = eachMember(false);
-    const auto ends = eachMember(true);
+    std::latch ending(kGangSize + 1);
+    std::vector<std::thread> members;
+    for (const OperationRecord& r : records)
+        members.emplace_back([&journal, &failures, &ending, &r] {
+            ending.arrive_and_wait();
+            if (!journal.End(r, "bench")) ++failures;
+        });
+    const auto start = Clock::now();
+    if (!journal.Begin(records, "bench", std::nullopt)) failures += 1;
+    const auto entries = Clock::now() - start;
+    const auto endsStart = Clock::now();
+    ending.arrive_and_wait();
+    for (std::thread& t : members) t.join();
+    const auto ends = Clock::now() - endsStart;
     const auto deliveryStart = Clock::now();
     auto ready = journal.Deliverable("bench");
     if (!ready || failures > 0) return -1;

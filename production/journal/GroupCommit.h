@@ -26,8 +26,15 @@ public:
     explicit GroupCommit(CommitBatch commit) : commit_(std::move(commit)) {}
 
     Status Write(Item item) {
+        std::vector<Item> one;
+        one.push_back(std::move(item));
+        return Write(std::move(one));
+    }
+
+    // Items that must be on disk together: they share one commit.
+    Status Write(std::vector<Item> items) {
         std::unique_lock lock(mutex_);
-        pending_.push_back(std::move(item));
+        for (Item& item : items) pending_.push_back(std::move(item));
         const std::shared_ptr<Outcome> mine = open_;
         while (!mine->status) {
             if (committing_) {

@@ -102,10 +102,13 @@ Result<std::size_t> JournalRecorder::TopUpReserve(uint32_t count, uint32_t step,
     return static_cast<std::size_t>(reserve_);
 }
 
-Status JournalRecorder::Begin(const OperationRecord& entry) {
-    OperationRecord started = entry;
-    started.station = station_;
-    return journal_.Begin(started, storeKey_, started.job ? std::optional(started.job->name) : job_);
+Status JournalRecorder::Begin(std::span<const OperationRecord> entries) {
+    if (entries.empty()) return Status::Ok();
+    std::vector<OperationRecord> started(entries.begin(), entries.end());
+    for (OperationRecord& entry : started) entry.station = station_;
+    // A gang's entries share their facts, the job among them.
+    const auto& job = started.front().job;
+    return journal_.Begin(started, storeKey_, job ? std::optional(job->name) : job_);
 }
 
 Status JournalRecorder::Record(const OperationRecord& record, const std::optional<SerialBlock>& block) {

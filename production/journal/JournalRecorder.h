@@ -30,7 +30,7 @@ public:
 
     Result<std::vector<SerialBlock>> DrawBlocks(const std::vector<SerialBlockRequest>& requests,
                                                 uint32_t count, uint32_t step, uint32_t initial) override;
-    Status Begin(const OperationRecord& entry) override;
+    Status Begin(std::span<const OperationRecord> entries) override;
     Status Record(const OperationRecord& record, const std::optional<SerialBlock>& block) override;
     // Delivers the journal's records for this store; the refused ones and
     // any that could not go stay in the journal, named in the error.

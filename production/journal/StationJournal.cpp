@@ -96,25 +96,38 @@ Result<StationJournal> StationJournal::Open(const std::filesystem::path& file) {
     return journal;
 }
 
-Status StationJournal::Write(const OperationRecord& record, std::string_view store,
-                             const std::optional<std::string>& job, bool ended) {
-    if (record.recordId.empty()) return Failed(Error{"a record without an id cannot be journaled"});
+store::JournalRow StationJournal::Row(const OperationRecord& record, std::string_view store,
+                                      const std::optional<std::string>& job, bool ended) const {
     nlohmann::ordered_json line = nlohmann::ordered_json::object();
     AddAuditFields(line, record);
-    store::JournalRow row{record.recordId, std::string(store), record.station, record.blockId, job, owner_,
-                          ended,           JsonText(line)};
+    return {record.recordId, std::string(store), record.station, record.blockId, job, owner_,
+            ended,           JsonText(line)};
+}
+
+Status StationJournal::Write(std::vector<store::JournalRow> rows) {
+    for (const store::JournalRow& row : rows)
+        if (row.recordId.empty()) return Failed(Error{"a record without an id cannot be journaled"});
     // Synced, alone or with other members' rows, before the caller goes on.
-    Status written = writer_->Write(std::move(row));
+    Status written = writer_->Write(std::move(rows));
     return written ? written : Failed(written.error());
 }
 
 Status StationJournal::Begin(const OperationRecord& entry, std::string_view store,
                              const std::optional<std::string>& job) {
-    return Write(entry, store, job, false);
+    return Begin(std::span(&entry, 1), store, job);
+}
+
+Status StationJournal::Begin(std::span<const OperationRecord> entries, std::string_view store,
+                             const std::optional<std::string>& job) {
+    std::vector<store::JournalRow> rows;
+    for (const OperationRecord& entry : entries) rows.push_back(Row(entry, store, job, false));
+    return Write(std::move(rows));
 }
 
 Status StationJournal::End(const OperationRecord& record, std::string_view store) {
-    return Write(record, store, std::nullopt, true);
+    std::vector<store::JournalRow> rows;
+    rows.push_back(Row(record, store, std::nullopt, true));
+    return Write(std::move(rows));
 }
 
 Result<std::vector<OperationRecord>> StationJournal::Deliverable(std::string_view store) {

@@ -56,6 +56,9 @@ public:
     // if the station died now (outcome unknown), with its id, station,
     // block and the job it belongs to, if any.
     Status Begin(const OperationRecord& entry, std::string_view store, const std::optional<std::string>& job);
+    // A gang's entries at once, in one synced commit.
+    Status Begin(std::span<const OperationRecord> entries, std::string_view store,
+                 const std::optional<std::string>& job);
     // The burner's outcome, under the id Begin was given (or a new one).
     Status End(const OperationRecord& record, std::string_view store);
 
@@ -81,8 +84,9 @@ public:
 
 private:
     StationJournal(std::unique_ptr<store::SqlDatabase> db, std::filesystem::path path);
-    Status Write(const OperationRecord& record, std::string_view store, const std::optional<std::string>& job,
-                 bool ended);
+    store::JournalRow Row(const OperationRecord& record, std::string_view store,
+                          const std::optional<std::string>& job, bool ended) const;
+    Status Write(std::vector<store::JournalRow> rows);
     Error Failed(const Error& why) const;
 
     std::unique_ptr<store::SqlDatabase> db_;

@@ -127,8 +127,8 @@ Status SoleBurnerJobCount::Hold(const image::ImageFacts& image) {
     entry.ok = false;
     entry.outcomeUnknown = true;
     entry.message = std::string(kOutcomeUnknownMessage);
-    Status begun =
-        entry.recordId.empty() ? Status(Error{"the kernel gave no random record id"}) : recorder.Begin(entry);
+    Status begun = entry.recordId.empty() ? Status(Error{"the kernel gave no random record id"})
+                                          : recorder.Begin(std::span(&entry, 1));
     if (!begun) {
         (void)recorder.Flush();  // gives the held chip back
         return begun;

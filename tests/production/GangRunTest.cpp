@@ -214,48 +214,57 @@ TEST_F(GangRunTest, RecordsTheStoreLostAreNamedOnTheConsoleAndInTheLog) {
     EXPECT_THAT(records.Failures()[1], ::testing::Not(HasSubstr("sim:a")));
 }
 
-// A journal that takes the first burner's entry and then fills up: the
-// second burner is sent nothing, and the first one's record keeps the id
-// its entry was given, with an outcome no longer unknown.
-class JournalFullAfterOne final : public CountingRecorder {
+// The gang's entries go to the journal together before any burner is sent
+// a packet, and each burner's record keeps the id its entry was given, its
+// outcome no longer unknown. A journal that cannot take them stops them all.
+class JournalFullAfterOneGang final : public CountingRecorder {
 public:
-    Status Begin(const OperationRecord& entry) override {
+    Status Begin(std::span<const OperationRecord> entries) override {
         std::lock_guard lock(mutex);
         if (!begun.empty()) return Error{"the station journal j: database or disk is full"};
-        begun.push_back(entry);
+        begun.assign(entries.begin(), entries.end());
         return Status::Ok();
     }
     std::vector<OperationRecord> begun;
 };
 
-TEST_F(GangRunTest, ABurnerWhoseEntryCannotBeJournaledIsNotProgrammed) {
-    JournalFullAfterOne store;
+TEST_F(GangRunTest, EntriesAreJournaledBeforeAnyPacketAndAFullJournalProgramsNothing) {
+    JournalFullAfterOneGang store;
     RecordKeeper records{noLog_, &store, OperationFacts{"download", "VB27C12", std::nullopt, std::nullopt}};
     std::deque<Burner> burners;
     burners.emplace_back("sim:a", 0xA);
     burners.emplace_back("sim:b", 0xB);
     YesToAll asker;
-    const GangRunResult run = RunGangDownload(bench_, Members(burners), asker, {false, &store, 10}, records);
+    GangRunResult run = RunGangDownload(bench_, Members(burners), asker, {false, &store, 10}, records);
     ASSERT_EQ(run.stop, GangStop::None) << run.reason;
 
-    ASSERT_EQ(store.begun.size(), 1u);
-    const OperationRecord& entry = store.begun[0];
-    EXPECT_TRUE(entry.outcomeUnknown);
-    EXPECT_EQ(entry.recordId.size(), 32u);
-    ASSERT_TRUE(entry.serialBlock);
-    Burner& programmed = burners[0].member.Selector() == entry.burner ? burners[0] : burners[1];
-    Burner& refused = &programmed == &burners[0] ? burners[1] : burners[0];
-    EXPECT_TRUE(programmed.member.Outcome().ok);
-    EXPECT_FALSE(refused.member.Outcome().ok);
-    EXPECT_EQ(refused.firmware.PacketsAccepted(), 0u);
-    EXPECT_THAT(refused.member.Outcome().message, HasSubstr("could not be journaled"));
+    ASSERT_EQ(store.begun.size(), 2u);
+    ASSERT_EQ(store.recorded.size(), 2u);
+    for (const OperationRecord& entry : store.begun) {
+        EXPECT_TRUE(entry.outcomeUnknown);
+        EXPECT_EQ(entry.recordId.size(), 32u);
+        ASSERT_TRUE(entry.serialBlock);
+        const auto recorded = std::find_if(store.recorded.begin(), store.recorded.end(),
+                                           [&](const auto& r) { return r.first.recordId == entry.recordId; });
+        ASSERT_NE(recorded, store.recorded.end()) << entry.burner;
+        EXPECT_FALSE(recorded->first.outcomeUnknown);
+        EXPECT_EQ(recorded->first.burner, entry.burner);
+    }
 
-    ASSERT_EQ(store.recorded.size(), 1u);  // nothing is recorded for the refused one
-    EXPECT_EQ(store.recorded[0].first.recordId, entry.recordId);
-    EXPECT_FALSE(store.recorded[0].first.outcomeUnknown);
+    // The next gang: the journal is full, so no burner gets a packet.
+    const std::size_t before = burners[0].firmware.PacketsAccepted() + burners[1].firmware.PacketsAccepted();
+    run = RunGangDownload(bench_, Members(burners), asker, {false, &store, 10}, records);
+    ASSERT_EQ(run.stop, GangStop::None) << run.reason;
+    EXPECT_EQ(burners[0].firmware.PacketsAccepted() + burners[1].firmware.PacketsAccepted(), before);
+    for (Burner& burner : burners) {
+        EXPECT_FALSE(burner.member.Outcome().ok);
+        EXPECT_THAT(burner.member.Outcome().message, HasSubstr("could not be journaled"));
+    }
+    EXPECT_EQ(store.recorded.size(), 2u);  // nothing is recorded for the refused ones
     const auto failures = records.Failures();
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_THAT(failures[0], HasSubstr("database or disk is full; nothing was sent to it"));
+    ASSERT_EQ(failures.size(), 2u);
+    for (const std::string& failure : failures)
+        EXPECT_THAT(failure, HasSubstr("database or disk is full; nothing was sent to it"));
 }
 
 TEST_F(GangRunTest, OneBurnerUnderTwoSelectorsIsRefusedTheOthersGoOn) {

@@ -193,7 +193,7 @@ TEST_F(JournalTest, TheRecorderJournalsEachRecordAndDeliversAtTheGangsEnd) {
     auto drawn = recorder.DrawBlocks({{"sim:a", 1}}, 5, 1, 0);
     ASSERT_TRUE(drawn);
     OperationRecord r = Record("sim:a", std::nullopt, true);
-    ASSERT_TRUE(recorder.Begin(r));
+    ASSERT_TRUE(recorder.Begin(std::span(&r, 1)));
     ASSERT_TRUE(recorder.Record(r, drawn->front()));
     auto counts = journal.Counts(key_);
     ASSERT_TRUE(counts);
