@@ -1,4 +1,5 @@
 #include "production/store/SqliteDatabase.h"
+#include "production/store/SqlitePlugin.h"
 
 #include <sqlite3.h>
 
@@ -204,9 +205,9 @@ Status CheckSqliteStoreFile(const std::string& path, const std::string& display)
     return Error{display + ": " + kind + ", not a regular file; a store is an SQLite file"};
 }
 
-Result<std::unique_ptr<SqlDatabase>> OpenSqliteDatabase(
-    const std::string& path, const std::string& display, bool readOnly,
-    const std::function<Status(SqlDatabase&)>& checkBeforeWriting) {
+Result<std::unique_ptr<SqlDatabase>> OpenSqliteEngine(const std::string& path, const std::string& display,
+                                                      bool readOnly,
+                                                      const CheckBeforeWriting& checkBeforeWriting) {
     if (Status plain = CheckSqliteStoreFile(path, display); !plain) return plain.error();
     std::error_code missing;
     const bool existed = std::filesystem::exists(path, missing);

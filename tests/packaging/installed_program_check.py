@@ -162,10 +162,11 @@ def check_store_module(usr):
     needed = subprocess.run(["readelf", "-d", cli], capture_output=True, text=True).stdout
     if "libpq" in needed:
         fail("tovrin-cli itself links libpq; only its PostgreSQL module should")
-    if "libcrypto" in needed:
-        fail("tovrin-cli itself links libcrypto; only its crypto module should")
-    if not glob.glob(os.path.join(usr, "lib", "**", "tovrin", "tovrin-crypto.so"), recursive=True):
-        fail("the crypto module is not installed under the library folder")
+    for library, module in (("libcrypto", "tovrin-crypto.so"), ("libsqlite3", "tovrin-store-sqlite.so")):
+        if library in needed:
+            fail(f"tovrin-cli itself links {library}; only its module {module} should")
+        if not glob.glob(os.path.join(usr, "lib", "**", "tovrin", module), recursive=True):
+            fail(f"the module {module} is not installed under the library folder")
     if not glob.glob(os.path.join(usr, "lib", "**", "tovrin", "tovrin-store-postgresql.so"), recursive=True):
         fail("the PostgreSQL module is not installed under the library folder")
     # Port 1 answers nothing: the module loads and the connection fails.
