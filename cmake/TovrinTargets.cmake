@@ -107,3 +107,20 @@ function(tovrin_add_dialog_library name)
     PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tovrin)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pcname}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()
+
+# A module the programs load when a command needs it (LoadableModule):
+# built into the modules' folder, only its entry visible, the libraries it
+# links hidden inside it, stamped with the build's version.
+function(tovrin_add_module name)
+  cmake_parse_arguments(ARG "" "FILE" "SOURCES;DEPS" ${ARGN})
+  set(target tovrin_${name}_module)
+  add_library(${target} MODULE ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${ARG_FILE} PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${TOVRIN_MODULE_OUTPUT_DIRECTORY}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE tovrin::build_flags ${ARG_DEPS} -Wl,--exclude-libs,ALL)
+  target_compile_definitions(${target} PRIVATE TOVRIN_VERSION="${PROJECT_VERSION}")
+  install(TARGETS ${target} LIBRARY DESTINATION ${TOVRIN_MODULE_DESTINATION})
+endfunction()
