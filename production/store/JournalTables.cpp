@@ -107,26 +107,15 @@ Result<std::vector<JournalRow>> JournalRows(SqlDatabase& db, std::string_view st
     return entries;
 }
 
-namespace {
-
-Status DeleteEntries(SqlDatabase& db, std::span<const std::string> recordIds) {
-    if (Status begun = db.BeginWrite(); !begun) return begun;
+Status ForgetJournalRows(SqlDatabase& db, std::span<const std::string> recordIds) {
+    if (recordIds.empty()) return Status::Ok();
+    if (Status begun = db.BeginUnsyncedWrite(); !begun) return begun;
     WriteScope scope(db);
     for (const std::string& id : recordIds)
         if (Status gone = db.Execute("DELETE FROM entries WHERE record_id = $1", {id}); !gone) return gone;
+    // A forget lost to a power cut only delivers the records again, which
+    // the store takes once.
     return scope.Commit();
-}
-
-}  // namespace
-
-Status ForgetJournalRows(SqlDatabase& db, std::span<const std::string> recordIds) {
-    if (recordIds.empty()) return Status::Ok();
-    // Not synced: a forget lost to a power cut only delivers the records
-    // again, which the store takes once. The next synced write carries it.
-    if (Status unsynced = db.Execute("PRAGMA synchronous=NORMAL"); !unsynced) return unsynced;
-    Status forgotten = DeleteEntries(db, recordIds);
-    Status synced = db.Execute("PRAGMA synchronous=FULL");
-    return forgotten ? synced : forgotten;
 }
 
 Result<std::pair<std::size_t, std::size_t>> JournalCounts(SqlDatabase& db, std::string_view store) {

@@ -56,6 +56,13 @@ public:
     }
 
     Status BeginWrite() override { return Begin("BEGIN"); }
+    Status BeginUnsyncedWrite() override {
+        if (Status begun = Begin("BEGIN"); !begun) return begun;
+        // LOCAL: it ends with the transaction.
+        Status relaxed = Execute("SET LOCAL synchronous_commit TO off");
+        if (!relaxed) Rollback();
+        return relaxed;
+    }
     Status BeginSchemaChange() override {
         if (Status begun = Begin("BEGIN"); !begun) return begun;
         return Execute("SELECT pg_advisory_xact_lock(" + std::string(kSchemaLockKey) + ")");

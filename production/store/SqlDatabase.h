@@ -49,6 +49,10 @@ public:
     // A write transaction that also keeps every other opener out until it
     // ends, so concurrent first opens create or migrate the schema once.
     virtual Status BeginSchemaChange() = 0;
+    // A write transaction whose commit does not wait for the disk (or a
+    // synchronous standby): for writes whose loss to a power cut harms
+    // nothing, as a note that is written again at the next chance.
+    virtual Status BeginUnsyncedWrite() = 0;
     virtual Status Commit() = 0;
     virtual void Rollback() = 0;
 

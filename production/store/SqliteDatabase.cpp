@@ -66,9 +66,18 @@ public:
         return Names(
             Query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
     }
-    Status Commit() override { return Execute("COMMIT"); }
+    Status Commit() override { return Restored(Execute("COMMIT")); }
+    Status BeginUnsyncedWrite() override {
+        // SQLite takes the level only between transactions; it is set back
+        // when this one ends, so every other write stays synced.
+        if (Status relaxed = Execute("PRAGMA synchronous=NORMAL"); !relaxed) return relaxed;
+        relaxed_ = true;
+        Status begun = BeginWrite();
+        return begun ? begun : Restored(begun);
+    }
     void Rollback() override {
         if (!sqlite3_get_autocommit(handle_)) (void)Execute("ROLLBACK");
+        (void)Restored(Status::Ok());
     }
     std::string_view RowIdColumn() const override { return "INTEGER PRIMARY KEY"; }
     const std::string& Display() const override { return display_; }
@@ -140,11 +149,21 @@ private:
 
     Error Failure() const { return Error{display_ + ": " + sqlite3_errmsg(handle_)}; }
 
+    // After a transaction begun unsynced, every later write is synced
+    // again; until that holds, the transaction counts as failed.
+    Status Restored(Status outcome) {
+        if (!relaxed_) return outcome;
+        Status synced = Execute("PRAGMA synchronous=FULL");
+        relaxed_ = !synced.ok();
+        return outcome ? synced : outcome;
+    }
+
     static constexpr std::size_t kMaxPreparedStatements = 64;
 
     sqlite3* handle_;
     std::string display_;
     std::unordered_map<std::string, sqlite3_stmt*> prepared_;
+    bool relaxed_ = false;  // a transaction begun unsynced has not ended
 };
 
 // The URI form of a path, for the parameters only a URI can carry: every

@@ -11,10 +11,15 @@ namespace tovrin::production::store {
 
 Status NoteStationContact(SqlDatabase& db, std::string_view station, int64_t waiting) {
     if (Status named = CheckStationName(station); !named) return named;
-    return db.Execute(
+    if (Status begun = db.BeginUnsyncedWrite(); !begun) return begun;
+    WriteScope scope(db);
+    Status noted = db.Execute(
         "INSERT INTO station_contacts (station, waiting, contact) VALUES ($1, $2, $3)"
         " ON CONFLICT (station) DO UPDATE SET waiting = excluded.waiting, contact = excluded.contact",
         {Utf8Value(station), waiting, UtcTimestamp()});
+    if (!noted) return noted;
+    // A contact lost to a power cut is noted again at the station's next gang.
+    return scope.Commit();
 }
 
 Result<std::map<std::string, StationContact>> StationContacts(SqlDatabase& db, const std::string& first,

@@ -34,6 +34,7 @@ public:
     Status BeginWrite() override { return inner_.BeginWrite(); }
     Status BeginSchemaChange() override { return inner_.BeginSchemaChange(); }
     Status Commit() override { return inner_.Commit(); }
+    Status BeginUnsyncedWrite() override { return inner_.BeginUnsyncedWrite(); }
     void Rollback() override { inner_.Rollback(); }
     Result<std::vector<std::string>> TableNames() override { return inner_.TableNames(); }
     std::string_view RowIdColumn() const override { return inner_.RowIdColumn(); }
