@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 
 #include "platform/text/HexText.h"
 #include "production/store/Jobs.h"
@@ -260,18 +261,10 @@ Status ForEachOperation(SqlDatabase& db, const std::function<bool(const Operatio
     }
 }
 
-Result<std::vector<StationYield>> Yields(SqlDatabase& db, const std::optional<std::string>& since,
-                                         bool byHour) {
-    const std::string hour = byHour ? "SUBSTR(recorded, 1, 13)" : "''";
-    Conditions where;
-    if (since) where.Add("recorded", ">=", *since);
-    // Grouped by outcome first: grouped by station first, the planner walks
-    // the whole station index instead of the period's rows by time.
-    const std::string groups = byHour ? " GROUP BY outcome, " + hour + ", station ORDER BY hour, station"
-                                      : " GROUP BY outcome, station ORDER BY station";
-    auto rows = db.Query(
-        "SELECT station, " + hour + " AS hour, outcome, COUNT(*) FROM operations" + where.Text() + groups,
-        where.Params());
+namespace {
+
+// Rows of station, piece, outcome and count, one StationYield a station and piece.
+Result<std::vector<StationYield>> CountedYields(Result<std::vector<SqlRow>> rows) {
     if (!rows) return rows.error();
     std::vector<StationYield> yields;
     for (const SqlRow& row : *rows) {
@@ -282,6 +275,47 @@ Result<std::vector<StationYield>> Yields(SqlDatabase& db, const std::optional<st
         (Text(row, 2) == kOutcomeOk ? yields.back().ok : yields.back().failed) += Integer(row, 3);
     }
     return yields;
+}
+
+// The minutes text of the piece a record's minute falls in: the latest cut
+// at or before it, else the hour's start.
+std::string PieceMinutes(std::span<const int> cuts) {
+    std::vector<int> later(cuts.begin(), cuts.end());
+    std::erase_if(later, [](int m) { return m < 1 || m > 59; });
+    std::sort(later.begin(), later.end(), std::greater<>());
+    later.erase(std::unique(later.begin(), later.end()), later.end());
+    if (later.empty()) return "'00'";
+    std::string text = "CASE";
+    for (int m : later) {
+        const std::string minutes = (m < 10 ? "0" : "") + std::to_string(m);
+        text += " WHEN SUBSTR(recorded, 15, 2) >= '" + minutes + "' THEN '" + minutes + "'";
+    }
+    return text + " ELSE '00' END";
+}
+
+}  // namespace
+
+Result<std::vector<StationYield>> Yields(SqlDatabase& db, const std::optional<std::string>& since) {
+    Conditions where;
+    if (since) where.Add("recorded", ">=", *since);
+    // Grouped by outcome first: grouped by station first, the planner walks
+    // the whole station index instead of the period's rows by time.
+    return CountedYields(db.Query("SELECT station, '' AS hour, outcome, COUNT(*) FROM operations" +
+                                      where.Text() + " GROUP BY outcome, station ORDER BY station",
+                                  where.Params()));
+}
+
+Result<std::vector<StationYield>> YieldsByHour(SqlDatabase& db, const std::string& since,
+                                               std::span<const int> cuts) {
+    // Text both engines compare and join alike, and the time index still
+    // hands over the period's rows: no engine's date functions.
+    const std::string piece = "SUBSTR(recorded, 1, 14) || " + PieceMinutes(cuts);
+    Conditions where;
+    where.Add("recorded", ">=", since);
+    return CountedYields(db.Query("SELECT station, " + piece + " AS hour, outcome, COUNT(*) FROM operations" +
+                                      where.Text() + " GROUP BY outcome, " + piece +
+                                      ", station ORDER BY hour, station",
+                                  where.Params()));
 }
 
 }  // namespace tovrin::production::store

@@ -120,7 +120,7 @@ Result<std::vector<OperationRecord>> ProductionStore::Operations(const Operation
 }
 
 Result<std::vector<StationYield>> ProductionStore::Yields(const std::optional<std::string>& since) {
-    return store::Yields(*database_, since, false);
+    return store::Yields(*database_, since);
 }
 
 Result<std::vector<Overlap>> ProductionStore::Overlaps() {
@@ -144,8 +144,9 @@ Result<std::vector<SeriesSummary>> ProductionStore::Series() {
     return store::Series(*database_);
 }
 
-Result<std::vector<StationYield>> ProductionStore::YieldByHour(const std::string& since) {
-    return store::Yields(*database_, since, true);
+Result<std::vector<StationYield>> ProductionStore::YieldByHour(const std::string& since,
+                                                               std::span<const int> cuts) {
+    return store::YieldsByHour(*database_, since, cuts);
 }
 
 Status ProductionStore::NoteStationContact(std::string_view station, int64_t waiting) {

@@ -84,8 +84,12 @@ std::vector<Question> Questions() {
         {"operations?before", operations(page)},
         {"events after an id", operations(newer)},
         {"operations?since&until", operations(window)},
-        {"yields since", [since](SqlDatabase& db) { return Yields(db, since, false).ok(); }},
-        {"yields by hour", [since](SqlDatabase& db) { return Yields(db, since, true).ok(); }},
+        {"yields since", [since](SqlDatabase& db) { return Yields(db, since).ok(); }},
+        {"yields by hour", [since](SqlDatabase& db) { return YieldsByHour(db, since, {}).ok(); }},
+        {"yields by hours cut at two minutes",
+         [since](SqlDatabase& db) {
+             return YieldsByHour(db, since, std::vector<int>{15, 45}).ok();
+         }},
         {"trace", [](SqlDatabase& db) { return BlocksHolding(db, 0x1003, std::nullopt).ok(); }},
         {"trace --series", [](SqlDatabase& db) { return BlocksHolding(db, 0x1003, "default").ok(); }},
         {"trace's operation", [](SqlDatabase& db) { return LatestOfBlock(db, 1).ok(); }},
