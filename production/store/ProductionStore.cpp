@@ -140,6 +140,10 @@ Result<StationList> ProductionStore::Stations(const std::string& since, std::siz
     return store::Stations(*database_, since, limit);
 }
 
+Result<std::vector<RecentWork>> ProductionStore::RecentWorks(const std::string& since, int64_t window) {
+    return store::RecentWorks(*database_, since, window);
+}
+
 Result<std::vector<SeriesSummary>> ProductionStore::Series() {
     return store::Series(*database_);
 }

@@ -689,6 +689,24 @@ TEST_P(LineViewTest, TheHourlyChartCountsTheZonesOwnHours) {
     }
 }
 
+// The alarm watch's one question: each station that recorded within the
+// period, its newest time, and the yield of its last operations, found by id
+// whenever they were.
+TEST_P(LineViewTest, TheAlarmWatchLearnsEveryStationsRecentWorkAtOnce) {
+    Record({"station-gone", UtcSecondsAgo(30 * 3600), {true}});
+    auto works = writer_->RecentWorks(UtcSecondsAgo(24 * 3600), 5);
+    ASSERT_TRUE(works) << works.error().message;
+    std::vector<std::string> names;
+    for (const auto& w : *works) names.push_back(w.station);
+    EXPECT_EQ(names, (std::vector<std::string>{kMarkupStation, "station-a", "station-b"}));
+    ASSERT_EQ(works->size(), 3u);
+    // station-a: its last five are today's four (three ok) and one of yesterday's failures.
+    EXPECT_EQ((*works)[1].okOfWindow, 3);
+    EXPECT_LE((*works)[1].lastTime, UtcSecondsAgo(0));
+    EXPECT_GE((*works)[1].lastTime, UtcSecondsAgo(60));
+    EXPECT_EQ((*works)[2].okOfWindow, std::nullopt);  // two operations are no window of five
+}
+
 // The export streams every filtered operation, a page at a time, as cells a
 // spreadsheet shows as text: no formula runs, no comma or quote splits a cell.
 TEST_P(LineViewTest, TheCsvExportStreamsEveryFilteredOperationAsPlainCells) {

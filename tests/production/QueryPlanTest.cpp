@@ -100,6 +100,7 @@ std::vector<Question> Questions() {
              return ForEachOperation(db, [](const OperationRecord&) { return true; }).ok();
          }},
         {"line view stations", [since](SqlDatabase& db) { return Stations(db, since, 50).ok(); }},
+        {"alarm watch", [since](SqlDatabase& db) { return RecentWorks(db, since, 50).ok(); }},
         {"line view newest id", [](SqlDatabase& db) { return NewestOperationId(db).ok(); }},
         {"serials check: count", [](SqlDatabase& db) { return BlockCount(db).ok(); }, true},
         {"serials check: overlaps", [](SqlDatabase& db) { return Overlaps(db).ok(); }, true},
