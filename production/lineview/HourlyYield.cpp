@@ -25,8 +25,11 @@ Result<nlohmann::ordered_json> HourlyYield(store::ProductionStore& store, const 
     auto pieces = store.YieldByHour(since, cuts);
     if (!pieces) return pieces.error();
     std::vector<store::StationYield> yields;
+    // The store's rows come by piece: each piece's start is read once.
+    std::string read;
+    Result<int64_t> start = Error{"no piece yet"};
     for (store::StationYield& piece : *pieces) {
-        auto start = store::ParseQueryMoment(piece.hour + ":00Z", {});
+        if (piece.hour != read) read = piece.hour, start = store::ParseQueryMoment(read + ":00Z", {});
         // A record from beyond this hour (a station's clock ahead) is no
         // hour's; one the store writes oddly is no hour's either.
         if (!start || *start >= starts.back() + 3600) continue;
