@@ -679,13 +679,14 @@ TEST_P(LineViewTest, TheHourlyChartCountsTheZonesOwnHours) {
         ASSERT_TRUE(now);
         auto answer = HourlyYield(*writer_, zones[i], c.hours, *now);
         ASSERT_TRUE(answer) << answer.error().message;
-        EXPECT_EQ((*answer)["hours"], json(c.expectedHours));
-        EXPECT_EQ((*answer)["since"], c.expectedHours.front());
+        const json body = json::parse(answer->dump());
+        EXPECT_EQ(body["hours"], json(c.expectedHours));
+        EXPECT_EQ(body["since"], c.expectedHours.front());
         json counts;
-        for (const auto& s : (*answer)["stations"])
+        for (const json& s : body["stations"])
             if (s["station"] == "zone-" + std::to_string(i)) counts = s;
-        EXPECT_EQ(counts["ok"], json(c.ok)) << *answer;
-        EXPECT_EQ(counts["failed"], json(c.failed)) << *answer;
+        EXPECT_EQ(counts["ok"], json(c.ok)) << body;
+        EXPECT_EQ(counts["failed"], json(c.failed)) << body;
     }
 }
 
