@@ -59,29 +59,23 @@ void AlarmWatch::Stop() {
 
 void AlarmWatch::CheckNow() {
     const int64_t now = store::ClockNow(zone::TimeZone::Utc()).now;
-    auto stations = pool_.Ask<store::StationList>([&](store::ProductionStore& s) {
-        return s.Stations(store::StoreTimeText(now - kQuietHorizonSeconds), store::kMaxStations);
+    const int64_t window = std::max(settings_.alarmWindow, 1);
+    // One question a period, however many stations the line has.
+    auto works = pool_.Ask<std::vector<store::RecentWork>>([&](store::ProductionStore& s) {
+        return s.RecentWorks(store::StoreTimeText(now - kQuietHorizonSeconds), window);
     });
-    if (!stations) return;  // the page already says the store is away
-    for (const store::StationSummary& s : stations->stations) {
-        if (!s.last || s.ok + s.failed == 0) continue;
+    if (!works) return;  // the page already says the store is away
+    for (const store::RecentWork& w : *works) {
         Alarm found;
-        found.station = s.station;
-        found.lastOperation = s.last->time;
-        const int64_t quiet = (now - Moment(s.last->time).value_or(now)) / 60;
+        found.station = w.station;
+        found.lastOperation = w.lastTime;
+        const int64_t quiet = (now - Moment(w.lastTime).value_or(now)) / 60;
         found.quietMinutes = quiet;
-        Update(s.station, "quiet", quiet >= settings_.quietMinutes, found);
+        Update(w.station, "quiet", quiet >= settings_.quietMinutes, found);
 
-        store::OperationFilter window;
-        window.station = s.station;
-        window.limit = static_cast<std::size_t>(settings_.alarmWindow);
-        auto recent = pool_.Ask<std::vector<OperationRecord>>(
-            [&](store::ProductionStore& store) { return store.Operations(window); });
-        if (!recent || recent->size() < window.limit) continue;
-        int64_t ok = 0;
-        for (const OperationRecord& r : *recent) ok += r.ok ? 1 : 0;
-        found.yield = 100.0 * static_cast<double>(ok) / static_cast<double>(recent->size());
-        Update(s.station, "yield", *found.yield < settings_.alarmYield, found);
+        if (!w.okOfWindow) continue;
+        found.yield = 100.0 * static_cast<double>(*w.okOfWindow) / static_cast<double>(window);
+        Update(w.station, "yield", *found.yield < settings_.alarmYield, found);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "production/lineview/LocalTime.h"
 
+#include <algorithm>
+
 #include "platform/zone/CivilTime.h"
 
 namespace tovrin::production::lineview {
@@ -14,13 +16,25 @@ std::string ZonedText(const zone::TimeZone& zone, int64_t utcSeconds) {
     return zone::FormatWithOffset(utcSeconds, zone.OffsetAt(utcSeconds));
 }
 
-std::vector<std::string> LastHours(int hours, int64_t now, int64_t& sinceUtc) {
-    std::vector<std::string> list;
-    const int64_t thisHour = now - (now % 3600 + 3600) % 3600;
-    for (int i = hours - 1; i >= 0; --i)
-        list.push_back(zone::FormatWithOffset(thisHour - i * 3600, 0).substr(0, 13));
-    sinceUtc = thisHour - int64_t{hours - 1} * 3600;
-    return list;
+int64_t LocalHourStart(const zone::TimeZone& zone, int64_t utcSeconds) {
+    const int offset = zone.OffsetAt(utcSeconds);
+    const int64_t start = utcSeconds - ((utcSeconds + offset) % 3600 + 3600) % 3600;
+    if (zone.OffsetAt(start) == offset) return start;
+    // The offset changed within the hour: the change is found to the second,
+    // as a zone's transitions are only known by asking at moments.
+    int64_t before = start, from = utcSeconds;
+    while (from - before > 1) {
+        const int64_t middle = before + (from - before) / 2;
+        (zone.OffsetAt(middle) == offset ? from : before) = middle;
+    }
+    return from;
+}
+
+std::vector<int64_t> LastLocalHours(const zone::TimeZone& zone, int hours, int64_t now) {
+    std::vector<int64_t> starts{LocalHourStart(zone, now)};
+    while (static_cast<int>(starts.size()) < hours) starts.push_back(LocalHourStart(zone, starts.back() - 1));
+    std::reverse(starts.begin(), starts.end());
+    return starts;
 }
 
 }  // namespace tovrin::production::lineview

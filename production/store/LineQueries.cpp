@@ -90,6 +90,36 @@ Result<StationList> Stations(SqlDatabase& db, const std::string& since, std::siz
     return list;
 }
 
+Result<std::vector<RecentWork>> RecentWorks(SqlDatabase& db, const std::string& since, int64_t window) {
+    // The period's stations from the time index (grouped by outcome first,
+    // or SQLite walks a whole station index instead); then each one's newest
+    // operation and last `window` ones from the station index, so only the
+    // window's rows are read. A window function would number every record
+    // a station ever made.
+    const int64_t last = std::max<int64_t>(window, 1);
+    const std::string newest = "FROM operations WHERE operations.station = active.station ORDER BY id DESC";
+    auto rows = db.Query(
+        "WITH active (station) AS (SELECT DISTINCT station FROM (SELECT station FROM operations"
+        " WHERE recorded >= $1 GROUP BY outcome, station) AS period ORDER BY station LIMIT $2)"
+        " SELECT station, (SELECT recorded " +
+            newest + " LIMIT 1), (SELECT id " + newest +
+            " LIMIT 1 OFFSET $3), (SELECT COUNT(*) FROM (SELECT outcome " + newest +
+            " LIMIT $4) AS recent WHERE outcome = $5) FROM active",
+        {since, static_cast<int64_t>(kMaxStations), last - 1, last, std::string(kOutcomeOk)});
+    if (!rows) return rows.error();
+    std::vector<RecentWork> works;
+    for (const SqlRow& row : *rows) {
+        if (row.size() < 4) return Error{"a station's recent work of the wrong shape"};
+        RecentWork work{Text(row, 0), Text(row, 1), std::nullopt};
+        if (AsInteger(row[2])) work.okOfWindow = Integer(row, 3);
+        works.push_back(std::move(work));
+    }
+    // By name as bytes, whatever order the engine's collation gives.
+    std::sort(works.begin(), works.end(),
+              [](const RecentWork& a, const RecentWork& b) { return a.station < b.station; });
+    return works;
+}
+
 Result<std::vector<SeriesSummary>> Series(SqlDatabase& db) {
     // One pass over the blocks in table order, grouped by an expression so
     // that no engine walks the series index and looks up each block on its own.

@@ -55,7 +55,18 @@ struct SeriesSummary {
     int64_t left = 0;      // counter values before the 32-bit end
 };
 
+// What the alarms watch of a station that recorded since a time.
+struct RecentWork {
+    std::string station;
+    std::string lastTime;  // of its newest operation, whenever it was
+    // How many of its last `window` operations ended ok; nothing when it has fewer.
+    std::optional<int64_t> okOfWindow;
+};
+
 Result<StationList> Stations(SqlDatabase& db, const std::string& since, std::size_t limit);
+// Every station that recorded since a time (up to kMaxStations of them), by
+// name, in one question however many there are.
+Result<std::vector<RecentWork>> RecentWorks(SqlDatabase& db, const std::string& since, int64_t window);
 Result<std::vector<SeriesSummary>> Series(SqlDatabase& db);
 
 }  // namespace tovrin::production::store

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 
 #include "platform/text/HexText.h"
 #include "production/store/Jobs.h"
@@ -260,28 +261,67 @@ Status ForEachOperation(SqlDatabase& db, const std::function<bool(const Operatio
     }
 }
 
-Result<std::vector<StationYield>> Yields(SqlDatabase& db, const std::optional<std::string>& since,
-                                         bool byHour) {
-    const std::string hour = byHour ? "SUBSTR(recorded, 1, 13)" : "''";
+namespace {
+
+// Rows of station, hour, minutes, outcome and count, one StationYield a
+// station and piece of an hour (the piece's start; nothing without hours).
+Result<std::vector<StationYield>> CountedYields(Result<std::vector<SqlRow>> rows) {
+    if (!rows) return rows.error();
+    std::vector<StationYield> yields;
+    for (const SqlRow& row : *rows) {
+        if (row.size() < 5) return Error{"a yield row of the wrong shape"};
+        std::string station = Text(row, 0), piece = Text(row, 1);
+        if (!piece.empty()) piece += ":" + Text(row, 2);
+        if (yields.empty() || yields.back().station != station || yields.back().hour != piece)
+            yields.push_back({std::move(station), 0, 0, std::move(piece)});
+        (Text(row, 3) == kOutcomeOk ? yields.back().ok : yields.back().failed) += Integer(row, 4);
+    }
+    return yields;
+}
+
+// The minutes text of the piece a record's minute falls in: the latest cut
+// at or before it, else the hour's start; nothing when there is no cut.
+std::optional<std::string> PieceMinutes(std::span<const int> cuts) {
+    std::vector<int> later(cuts.begin(), cuts.end());
+    std::erase_if(later, [](int m) { return m < 1 || m > 59; });
+    std::sort(later.begin(), later.end(), std::greater<>());
+    later.erase(std::unique(later.begin(), later.end()), later.end());
+    if (later.empty()) return std::nullopt;
+    std::string text = "CASE";
+    for (int m : later) {
+        const std::string minutes = (m < 10 ? "0" : "") + std::to_string(m);
+        text += " WHEN SUBSTR(recorded, 15, 2) >= '" + minutes + "' THEN '" + minutes + "'";
+    }
+    return text + " ELSE '00' END";
+}
+
+}  // namespace
+
+Result<std::vector<StationYield>> Yields(SqlDatabase& db, const std::optional<std::string>& since) {
     Conditions where;
     if (since) where.Add("recorded", ">=", *since);
     // Grouped by outcome first: grouped by station first, the planner walks
     // the whole station index instead of the period's rows by time.
-    const std::string groups = byHour ? " GROUP BY outcome, " + hour + ", station ORDER BY hour, station"
-                                      : " GROUP BY outcome, station ORDER BY station";
-    auto rows = db.Query(
-        "SELECT station, " + hour + " AS hour, outcome, COUNT(*) FROM operations" + where.Text() + groups,
-        where.Params());
-    if (!rows) return rows.error();
-    std::vector<StationYield> yields;
-    for (const SqlRow& row : *rows) {
-        if (row.size() < 4) return Error{"a yield row of the wrong shape"};
-        std::string station = Text(row, 0), hourText = Text(row, 1);
-        if (yields.empty() || yields.back().station != station || yields.back().hour != hourText)
-            yields.push_back({std::move(station), 0, 0, std::move(hourText)});
-        (Text(row, 2) == kOutcomeOk ? yields.back().ok : yields.back().failed) += Integer(row, 3);
-    }
-    return yields;
+    return CountedYields(
+        db.Query("SELECT station, '' AS hour, '' AS minutes, outcome, COUNT(*) FROM operations" +
+                     where.Text() + " GROUP BY outcome, station ORDER BY station",
+                 where.Params()));
+}
+
+Result<std::vector<StationYield>> YieldsByHour(SqlDatabase& db, const std::string& since,
+                                               std::span<const int> cuts) {
+    // Text both engines compare alike, and the time index still hands over
+    // the period's rows: no engine's date functions. Whole hours (most
+    // zones) need no minutes compared.
+    const auto minutes = PieceMinutes(cuts);
+    const std::string hour = "SUBSTR(recorded, 1, 13)";
+    Conditions where;
+    where.Add("recorded", ">=", since);
+    return CountedYields(db.Query("SELECT station, " + hour + " AS hour, " + minutes.value_or("'00'") +
+                                      " AS minutes, outcome, COUNT(*) FROM operations" + where.Text() +
+                                      " GROUP BY outcome, " + hour + (minutes ? ", " + *minutes : "") +
+                                      ", station ORDER BY hour, minutes, station",
+                                  where.Params()));
 }
 
 }  // namespace tovrin::production::store

@@ -39,8 +39,8 @@ struct OperationFilter {
     std::optional<int64_t> after;       // id: what is newer than what a client has, oldest first
 };
 
-// A station's operations that ended ok and otherwise; per hour (2026-12-13T08)
-// when asked by hour, else hour is empty.
+// A station's operations that ended ok and otherwise; per piece of an hour,
+// named by its start (2026-12-13T08:30), when asked by hour, else hour is empty.
 struct StationYield {
     std::string station;
     int64_t ok = 0;
@@ -69,7 +69,11 @@ Result<int64_t> NewestOperationId(SqlDatabase& db);
 // Every record, oldest first, handed over one at a time until visit returns false.
 Status ForEachOperation(SqlDatabase& db, const std::function<bool(const OperationRecord&)>& visit);
 // Each station's yield since a time (all time when none), by station name.
-Result<std::vector<StationYield>> Yields(SqlDatabase& db, const std::optional<std::string>& since,
-                                         bool byHour);
+Result<std::vector<StationYield>> Yields(SqlDatabase& db, const std::optional<std::string>& since);
+// The same per piece of an hour, by piece and station: each UTC hour is cut
+// at the minutes past it in `cuts` (1 to 59; others are passed over), where
+// a zone's local hours begin (30 for UTC+05:30).
+Result<std::vector<StationYield>> YieldsByHour(SqlDatabase& db, const std::string& since,
+                                               std::span<const int> cuts);
 
 }  // namespace tovrin::production::store

@@ -120,7 +120,7 @@ Result<std::vector<OperationRecord>> ProductionStore::Operations(const Operation
 }
 
 Result<std::vector<StationYield>> ProductionStore::Yields(const std::optional<std::string>& since) {
-    return store::Yields(*database_, since, false);
+    return store::Yields(*database_, since);
 }
 
 Result<std::vector<Overlap>> ProductionStore::Overlaps() {
@@ -140,12 +140,17 @@ Result<StationList> ProductionStore::Stations(const std::string& since, std::siz
     return store::Stations(*database_, since, limit);
 }
 
+Result<std::vector<RecentWork>> ProductionStore::RecentWorks(const std::string& since, int64_t window) {
+    return store::RecentWorks(*database_, since, window);
+}
+
 Result<std::vector<SeriesSummary>> ProductionStore::Series() {
     return store::Series(*database_);
 }
 
-Result<std::vector<StationYield>> ProductionStore::YieldByHour(const std::string& since) {
-    return store::Yields(*database_, since, true);
+Result<std::vector<StationYield>> ProductionStore::YieldByHour(const std::string& since,
+                                                               std::span<const int> cuts) {
+    return store::YieldsByHour(*database_, since, cuts);
 }
 
 Status ProductionStore::NoteStationContact(std::string_view station, int64_t waiting) {

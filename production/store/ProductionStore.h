@@ -94,8 +94,9 @@ public:
     // The line view's questions.
     Result<StationList> Stations(const std::string& since, std::size_t limit);
     Result<std::vector<SeriesSummary>> Series();
-    // Each station's yield per hour since a time.
-    Result<std::vector<StationYield>> YieldByHour(const std::string& since);
+    Result<std::vector<RecentWork>> RecentWorks(const std::string& since, int64_t window);
+    // Each station's yield per piece of an hour since a time (YieldsByHour).
+    Result<std::vector<StationYield>> YieldByHour(const std::string& since, std::span<const int> cuts);
     Result<int64_t> NewestOperationId();
 
     // What a station says of its journal as it delivers: records still waiting.

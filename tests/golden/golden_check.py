@@ -200,8 +200,7 @@ def shift_to_now(store):
 
 def mask_now(text):
     """Hours that come from the clock, and the times moved to it."""
-    text = re.sub(rb'"20\d\d-\d\d-\d\dT\d\d:\d\d:\d\dZ"', b'"<time>"', text)
-    return re.sub(rb'"20\d\d-\d\d-\d\dT\d\d"', b'"<hour>"', text)
+    return re.sub(rb'"20\d\d-\d\d-\d\dT\d\d:\d\d:\d\dZ"', b'"<time>"', text)
 
 
 def api_answers(folder):

@@ -23,6 +23,7 @@
 #include "production/lineview/Authentication.h"
 #include "production/lineview/CsvText.h"
 #include "production/lineview/Endpoints.h"
+#include "production/lineview/HourlyYield.h"
 #include "production/store/LineQueries.h"
 #include "production/store/QueryTime.h"
 #include "production/store/StationName.h"
@@ -563,6 +564,148 @@ TEST_P(LineViewTest, TodayAndTimesFollowTheFactorysZone) {
     auto [yieldStatus, yield] = Get("/api/v1/yield?hours=2");
     ASSERT_EQ(yieldStatus, 200);
     EXPECT_EQ(yield["since"].get<std::string>().substr(13), ":00:00+08:00") << yield;
+}
+
+// Each hour of the chart is an hour of the factory's clock, whatever part of
+// an hour its offset holds and across a change of offset: a record lands in
+// the local hour its UTC minute falls in.
+TEST_P(LineViewTest, TheHourlyChartCountsTheZonesOwnHours) {
+    struct Landing {
+        std::string utc;
+        bool ok = true;
+    };
+    struct Case {
+        std::string zone, now;
+        int hours = 0;
+        std::vector<Landing> records;
+        std::vector<std::string> expectedHours;
+        std::vector<int64_t> ok, failed;
+    };
+    const std::vector<Case> cases = {
+        {"UTC",
+         "2026-06-01T10:20:00Z",
+         3,
+         {{"2026-06-01T07:59:59Z"},
+          {"2026-06-01T08:59:59Z"},
+          {"2026-06-01T09:00:00Z", false},
+          {"2026-06-01T10:19:00Z"}},
+         {"2026-06-01T08:00:00Z", "2026-06-01T09:00:00Z", "2026-06-01T10:00:00Z"},
+         {1, 0, 1},
+         {0, 1, 0}},
+        {"Asia/Shanghai",
+         "2026-06-02T10:20:00Z",
+         2,
+         {{"2026-06-02T09:00:00Z"}, {"2026-06-02T09:59:59Z"}, {"2026-06-02T10:00:00Z"}},
+         {"2026-06-02T17:00:00+08:00", "2026-06-02T18:00:00+08:00"},
+         {2, 1},
+         {0, 0}},
+        // The UTC hour 08 holds the end of 13:00 and the start of 14:00.
+        {"Asia/Kolkata",
+         "2026-06-03T10:20:00Z",
+         3,
+         {{"2026-06-03T07:29:59Z"},
+          {"2026-06-03T07:30:00Z"},
+          {"2026-06-03T08:29:59Z", false},
+          {"2026-06-03T08:30:00Z"},
+          {"2026-06-03T09:45:00Z"},
+          {"2026-06-03T10:10:00Z"}},
+         {"2026-06-03T13:00:00+05:30", "2026-06-03T14:00:00+05:30", "2026-06-03T15:00:00+05:30"},
+         {1, 1, 2},
+         {1, 0, 0}},
+        {"Asia/Kathmandu",
+         "2026-06-04T10:20:00Z",
+         2,
+         {{"2026-06-04T09:14:59Z"},
+          {"2026-06-04T09:15:00Z"},
+          {"2026-06-04T10:14:59Z"},
+          {"2026-06-04T10:15:00Z"}},
+         {"2026-06-04T15:00:00+05:45", "2026-06-04T16:00:00+05:45"},
+         {2, 1},
+         {0, 0}},
+        // Clocks go back at 03:00: the hour from 02:00 is there twice, each with its own records.
+        {"Europe/Berlin",
+         "2026-10-25T02:30:00Z",
+         4,
+         {{"2026-10-24T23:10:00Z"},
+          {"2026-10-25T00:30:00Z"},
+          {"2026-10-25T01:30:00Z"},
+          {"2026-10-25T01:40:00Z"}},
+         {"2026-10-25T01:00:00+02:00", "2026-10-25T02:00:00+02:00", "2026-10-25T02:00:00+01:00",
+          "2026-10-25T03:00:00+01:00"},
+         {1, 1, 2, 0},
+         {0, 0, 0, 0}},
+        // Clocks go forward at 02:00: that hour never was.
+        {"Europe/Berlin",
+         "2026-03-29T01:30:00Z",
+         3,
+         {{"2026-03-29T00:59:59Z"}, {"2026-03-29T01:00:00Z"}},
+         {"2026-03-29T00:00:00+01:00", "2026-03-29T01:00:00+01:00", "2026-03-29T03:00:00+02:00"},
+         {0, 1, 1},
+         {0, 0, 0}},
+        {"Australia/Adelaide",
+         "2026-10-03T17:45:00Z",
+         3,
+         {{"2026-10-03T16:29:59Z"},
+          {"2026-10-03T16:30:00Z"},
+          {"2026-10-03T17:29:59Z"},
+          {"2026-10-03T17:30:00Z"}},
+         {"2026-10-04T01:00:00+09:30", "2026-10-04T03:00:00+10:30", "2026-10-04T04:00:00+10:30"},
+         {1, 2, 1},
+         {0, 0, 0}},
+        // Half an hour forward at 02:00: the hour after the change starts with it.
+        {"Australia/Lord_Howe",
+         "2026-10-03T16:10:00Z",
+         3,
+         {{"2026-10-03T15:29:59Z"},
+          {"2026-10-03T15:30:00Z"},
+          {"2026-10-03T15:59:59Z"},
+          {"2026-10-03T16:00:00Z"}},
+         {"2026-10-04T01:00:00+10:30", "2026-10-04T02:30:00+11:00", "2026-10-04T03:00:00+11:00"},
+         {1, 2, 1},
+         {0, 0, 0}},
+    };
+    std::vector<zone::TimeZone> zones;
+    for (const Case& c : cases) {
+        auto zone = zone::TimeZone::Named(c.zone);
+        if (!zone) GTEST_SKIP() << "no zone file for " << c.zone << " (install package tzdata)";
+        zones.push_back(std::move(*zone));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        for (const Landing& r : cases[i].records) Record({"zone-" + std::to_string(i), r.utc, {r.ok}});
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.zone + " at " + c.now);
+        const auto now = store::ParseQueryMoment(c.now, {});
+        ASSERT_TRUE(now);
+        auto answer = HourlyYield(*writer_, zones[i], c.hours, *now);
+        ASSERT_TRUE(answer) << answer.error().message;
+        const json body = json::parse(answer->dump());
+        EXPECT_EQ(body["hours"], json(c.expectedHours));
+        EXPECT_EQ(body["since"], c.expectedHours.front());
+        json counts;
+        for (const json& s : body["stations"])
+            if (s["station"] == "zone-" + std::to_string(i)) counts = s;
+        EXPECT_EQ(counts["ok"], json(c.ok)) << body;
+        EXPECT_EQ(counts["failed"], json(c.failed)) << body;
+    }
+}
+
+// The alarm watch's one question: each station that recorded within the
+// period, its newest time, and the yield of its last operations, found by id
+// whenever they were.
+TEST_P(LineViewTest, TheAlarmWatchLearnsEveryStationsRecentWorkAtOnce) {
+    Record({"station-gone", UtcSecondsAgo(30 * 3600), {true}});
+    auto works = writer_->RecentWorks(UtcSecondsAgo(24 * 3600), 5);
+    ASSERT_TRUE(works) << works.error().message;
+    std::vector<std::string> names;
+    for (const auto& w : *works) names.push_back(w.station);
+    EXPECT_EQ(names, (std::vector<std::string>{kMarkupStation, "station-a", "station-b"}));
+    ASSERT_EQ(works->size(), 3u);
+    // station-a: its last five are today's four (three ok) and one of yesterday's failures.
+    EXPECT_EQ((*works)[1].okOfWindow, 3);
+    EXPECT_LE((*works)[1].lastTime, UtcSecondsAgo(0));
+    EXPECT_GE((*works)[1].lastTime, UtcSecondsAgo(60));
+    EXPECT_EQ((*works)[2].okOfWindow, std::nullopt);  // two operations are no window of five
 }
 
 // The export streams every filtered operation, a page at a time, as cells a

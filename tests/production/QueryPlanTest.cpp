@@ -85,8 +85,12 @@ std::vector<Question> Questions() {
         {"operations?before", operations(page)},
         {"events after an id", operations(newer)},
         {"operations?since&until", operations(window)},
-        {"yields since", [since](SqlDatabase& db) { return Yields(db, since, false).ok(); }},
-        {"yields by hour", [since](SqlDatabase& db) { return Yields(db, since, true).ok(); }},
+        {"yields since", [since](SqlDatabase& db) { return Yields(db, since).ok(); }},
+        {"yields by hour", [since](SqlDatabase& db) { return YieldsByHour(db, since, {}).ok(); }},
+        {"yields by hours cut at two minutes",
+         [since](SqlDatabase& db) {
+             return YieldsByHour(db, since, std::vector<int>{15, 45}).ok();
+         }},
         {"trace", [](SqlDatabase& db) { return BlocksHolding(db, 0x1003, std::nullopt).ok(); }},
         {"trace --series", [](SqlDatabase& db) { return BlocksHolding(db, 0x1003, "default").ok(); }},
         {"trace's operation", [](SqlDatabase& db) { return LatestOfBlock(db, 1).ok(); }},
@@ -97,6 +101,7 @@ std::vector<Question> Questions() {
              return ForEachOperation(db, [](const OperationRecord&) { return true; }).ok();
          }},
         {"line view stations", [since](SqlDatabase& db) { return Stations(db, since, 50).ok(); }},
+        {"alarm watch", [since](SqlDatabase& db) { return RecentWorks(db, since, 50).ok(); }},
         {"line view newest id", [](SqlDatabase& db) { return NewestOperationId(db).ok(); }},
         {"serials check: count", [](SqlDatabase& db) { return BlockCount(db).ok(); }, true},
         {"serials check: overlaps", [](SqlDatabase& db) { return Overlaps(db).ok(); }, true},

@@ -379,7 +379,8 @@ async function loadChart() {
     return;
   }
   const body = await getJson("/yield?hours=24");
-  const xs = body.hours.map((h) => Date.parse(h + ":00:00Z") / 1000);
+  // Each hour is named by its start in the factory's zone, offset and all.
+  const xs = body.hours.map((h) => Date.parse(h) / 1000);
   const palette = ["#58a6ff", "#3fb950", "#f0883e", "#a371f7", "#f85149", "#e3b341", "#39c5cf", "#db61a2"];
   const data = [xs];
   const series = [{}];
