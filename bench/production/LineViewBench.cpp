@@ -67,9 +67,6 @@ fs::path CachedStore() {
     return folder / ("line-" + std::to_string(Operations()) + "-" + std::to_string(kStations) + ".db");
 }
 
-const fs::path& Scratch() {
-    return tovrin::bench::Scratch("lineview-bench");
-}
 std::optional<std::string> PostgresUri() {
     return tovrin::bench::ScratchPostgresUri("lineview-bench");
 }

@@ -271,7 +271,7 @@ Result<std::vector<StationYield>> CountedYields(Result<std::vector<SqlRow>> rows
     for (const SqlRow& row : *rows) {
         if (row.size() < 5) return Error{"a yield row of the wrong shape"};
         std::string station = Text(row, 0), piece = Text(row, 1);
-        if (!piece.empty()) piece += ":" + Text(row, 2);
+        if (!piece.empty()) piece.append(":").append(Text(row, 2));
         if (yields.empty() || yields.back().station != station || yields.back().hour != piece)
             yields.push_back({std::move(station), 0, 0, std::move(piece)});
         (Text(row, 3) == kOutcomeOk ? yields.back().ok : yields.back().failed) += Integer(row, 4);
@@ -289,8 +289,13 @@ std::optional<std::string> PieceMinutes(std::span<const int> cuts) {
     if (later.empty()) return std::nullopt;
     std::string text = "CASE";
     for (int m : later) {
-        const std::string minutes = (m < 10 ? "0" : "") + std::to_string(m);
-        text += " WHEN SUBSTR(recorded, 15, 2) >= '" + minutes + "' THEN '" + minutes + "'";
+        std::string minutes = m < 10 ? "0" : "";
+        minutes += std::to_string(m);
+        text.append(" WHEN SUBSTR(recorded, 15, 2) >= '")
+            .append(minutes)
+            .append("' THEN '")
+            .append(minutes)
+            .append("'");
     }
     return text + " ELSE '00' END";
 }
