@@ -74,8 +74,8 @@ ServeOutcome Serve(const ServeRequest& request, std::ostream& out, std::ostream&
 }  // namespace
 }  // namespace tovrin::cli
 
-extern "C" __attribute__((visibility("default"))) const tovrin::cli::ServeModuleTable* tovrin_serve_module() {
+extern "C" __attribute__((visibility("default"))) const tovrin::ModuleHeader* tovrin_serve_module() {
     static const tovrin::cli::ServeModuleTable table{{tovrin::cli::kServeModuleInterface, TOVRIN_VERSION},
                                                      &tovrin::cli::Serve};
-    return &table;
+    return &table.header;
 }

@@ -11,7 +11,10 @@
 // last sending of every packet was an acceptance, packets going out in order.
 // A burner that does not echo and also leaves a packet unanswered can make a
 // late copy pass for the missing answer, which no host can tell apart; the
-// check then only asks that success is reported as such.
+// check then only asks that success is reported as such. A reply that comes
+// late, to a packet sent again meanwhile, echoes the same bytes as the new
+// sending's: the host cannot tell which sending it answers, so then every
+// packet need only have been accepted at one of its sendings.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -84,6 +87,8 @@ public:
                                 answered && reply[tovrin::burner::kAcknowledgementOffset] ==
                                                 tovrin::burner::kPacketAccepted});
             someUnanswered_ = someUnanswered_ || !answered;
+            someLate_ =
+                someLate_ || behaviour == Late || behaviour == TwiceCopyLate || behaviour == StaleThenLate;
         }
         switch (behaviour) {
             case Silent:
@@ -173,6 +178,8 @@ public:
     const std::vector<Answer>& Answers() const { return answers_; }
     // Whether the burner's answers alone tell which packet each reply is for.
     bool Traceable() const { return echoes_ || !someUnanswered_; }
+    // Whether a reply may have come after its packet was sent again.
+    bool SomeLate() const { return someLate_; }
 
 private:
     const uint8_t* data_;
@@ -192,6 +199,7 @@ private:
     bool downloading_ = false;
     bool echoes_ = false;
     bool someUnanswered_ = false;
+    bool someLate_ = false;
     std::vector<Answer> answers_;
 };
 
@@ -226,6 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::size_t packets = job.TotalPackets();
     if (outcome.accepted != packets) std::abort();
     std::vector<std::optional<bool>> lastAnswer(packets);
+    std::vector<bool> acceptedOnce(packets, false);
     int expected = 0;
     for (const auto& answer : device.Answers()) {
         const int index = answer.address / 32;
@@ -233,8 +242,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (index != expected && index != expected + 1) std::abort();
         expected = index;
         lastAnswer[static_cast<std::size_t>(index)] = answer.accepted;
+        if (answer.accepted) acceptedOnce[static_cast<std::size_t>(index)] = true;
     }
-    for (const auto& answer : lastAnswer)
-        if (answer != true) std::abort();
+    for (std::size_t i = 0; i < packets; ++i) {
+        if (!acceptedOnce[i]) std::abort();
+        if (!device.SomeLate() && lastAnswer[i] != true) std::abort();
+    }
     return 0;
 }

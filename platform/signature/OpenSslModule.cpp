@@ -146,12 +146,11 @@ bool Verify(const PublicKey& key, std::optional<DigestKind> digest, std::span<co
 }  // namespace
 }  // namespace tovrin::signature
 
-extern "C" __attribute__((visibility("default"))) const tovrin::signature::CryptoModuleTable*
-tovrin_crypto_module() {
+extern "C" __attribute__((visibility("default"))) const tovrin::ModuleHeader* tovrin_crypto_module() {
     static const tovrin::signature::CryptoModuleTable table{
         {tovrin::signature::kCryptoModuleInterface, TOVRIN_VERSION},
         &tovrin::signature::Digest,
         &tovrin::signature::KeyIsUsable,
         &tovrin::signature::Verify};
-    return &table;
+    return &table.header;
 }

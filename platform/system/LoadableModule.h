@@ -12,6 +12,8 @@ namespace tovrin {
 
 // What every module's table starts with. A module is built from the same
 // sources as the program that loads it; any other is refused, not called.
+// Its entry is `extern "C" const ModuleHeader* entry()`, returning its
+// table's header: a function is called only through its own type.
 struct ModuleHeader {
     uint32_t interfaceVersion;
     const char* buildVersion;

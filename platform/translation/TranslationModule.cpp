@@ -13,11 +13,10 @@ bool UseEnglish(const std::vector<std::filesystem::path>& directories, std::ostr
 }  // namespace
 }  // namespace tovrin::translation
 
-extern "C" __attribute__((visibility("default"))) const tovrin::translation::TranslationModuleTable*
-tovrin_translation_module() {
+extern "C" __attribute__((visibility("default"))) const tovrin::ModuleHeader* tovrin_translation_module() {
     static const tovrin::translation::TranslationModuleTable table{
         {tovrin::translation::kTranslationModuleInterface, TOVRIN_VERSION},
         &tovrin::translation::UseEnglish,
         &tovrin::translation::TranslateWithCatalogue};
-    return &table;
+    return &table.header;
 }

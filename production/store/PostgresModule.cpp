@@ -3,10 +3,10 @@
 #include "production/store/PostgresDatabase.h"
 #include "production/store/PostgresPlugin.h"
 
-extern "C" __attribute__((visibility("default"))) const tovrin::production::store::PostgresModuleTable*
+extern "C" __attribute__((visibility("default"))) const tovrin::ModuleHeader*
 tovrin_store_postgresql_module() {
     static const tovrin::production::store::PostgresModuleTable table{
         {tovrin::production::store::kPostgresModuleInterface, TOVRIN_VERSION},
         &tovrin::production::store::OpenPostgresDatabase};
-    return &table;
+    return &table.header;
 }
