@@ -3,7 +3,6 @@
 #include <ostream>
 
 #include "cli/TextFormat.h"
-#include "platform/signature/CryptoModule.h"
 #include "platform/signature/Sha256.h"
 #include "platform/system/FileIo.h"
 #include "platform/system/ReadLimits.h"
@@ -57,14 +56,7 @@ bool WorkbenchSession::SelectSource(const std::string& path, image::SelectFileRe
     const auto bytes = ReadFileBytes(path, limits::kMaxSourceFileBytes);
     if (bytes) {
         report = workbench_->SelectSourceFile(path, *bytes);
-        if (sha256Out) {
-            std::string digest = signature::Sha256Hex(*bytes);
-            if (digest.empty())
-                context_.err << "tovrin-cli: no SHA-256 of the source: " << signature::CryptoProblem()
-                             << "\n";
-            else
-                *sha256Out = std::move(digest);
-        }
+        if (sha256Out) *sha256Out = signature::Sha256Hex(*bytes);
     } else {
         // Loaded nothing: the Workbench's own read makes the failure report.
         report = workbench_->SelectSourceFile(path);

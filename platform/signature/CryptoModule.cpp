@@ -8,9 +8,4 @@ Result<const CryptoModuleTable*> CryptoModule() {
     return reinterpret_cast<const CryptoModuleTable*>(*header);
 }
 
-std::string CryptoProblem() {
-    auto crypto = CryptoModule();
-    return crypto ? "OpenSSL could not compute it" : crypto.error().message;
-}
-
 }  // namespace tovrin::signature

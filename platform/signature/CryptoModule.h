@@ -41,7 +41,5 @@ inline constexpr const char* kCryptoModuleEntry = "tovrin_crypto_module";
 
 // Loads the module once; a missing or mismatched one is an error that says which.
 Result<const CryptoModuleTable*> CryptoModule();
-// Why a digest could not be made: the module's error, or OpenSSL's failure.
-std::string CryptoProblem();
 
 }  // namespace tovrin::signature

@@ -1,24 +1,95 @@
 #include "platform/signature/Sha256.h"
 
-#include "platform/signature/CryptoModule.h"
+#include <algorithm>
+#include <cstddef>
+
 #include "platform/text/AsciiCase.h"
 #include "platform/text/HexText.h"
 
+// SHA-256 as FIPS 180-4 gives it, here rather than through libcrypto: a
+// command that records a download hashes its source once, and loading and
+// starting OpenSSL for that cost more than the hashing.
 namespace tovrin::signature {
+namespace {
+
+constexpr std::array<std::uint32_t, 64> kRoundConstants = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+constexpr std::array<std::uint32_t, 8> kInitialHash = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
+constexpr std::size_t kBlockBytes = 64;
+
+constexpr std::uint32_t Rotr(std::uint32_t x, int n) {
+    return (x >> n) | (x << (32 - n));
+}
+
+void Compress(std::array<std::uint32_t, 8>& hash, const std::uint8_t* block) {
+    std::array<std::uint32_t, 64> w{};
+    for (std::size_t i = 0; i < 16; ++i)
+        w[i] = std::uint32_t{block[4 * i]} << 24 | std::uint32_t{block[4 * i + 1]} << 16 |
+               std::uint32_t{block[4 * i + 2]} << 8 | std::uint32_t{block[4 * i + 3]};
+    for (std::size_t i = 16; i < 64; ++i) {
+        const std::uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+        const std::uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    std::uint32_t a = hash[0], b = hash[1], c = hash[2], d = hash[3];
+    std::uint32_t e = hash[4], f = hash[5], g = hash[6], h = hash[7];
+    for (std::size_t i = 0; i < 64; ++i) {
+        const std::uint32_t t1 =
+            h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRoundConstants[i] + w[i];
+        const std::uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    hash[0] += a;
+    hash[1] += b;
+    hash[2] += c;
+    hash[3] += d;
+    hash[4] += e;
+    hash[5] += f;
+    hash[6] += g;
+    hash[7] += h;
+}
+
+}  // namespace
 
 std::array<std::uint8_t, 32> Sha256(std::span<const std::uint8_t> bytes) {
-    std::array<std::uint8_t, kSha256Bytes> digest{};
-    // Fails only without the module or when OpenSSL cannot allocate; a zero
-    // digest then matches nothing real.
-    auto crypto = CryptoModule();
-    if (!crypto || !(*crypto)->digest(DigestKind::Sha256, bytes, digest)) digest.fill(0);
+    std::array<std::uint32_t, 8> hash = kInitialHash;
+    const std::size_t whole = bytes.size() / kBlockBytes * kBlockBytes;
+    for (std::size_t at = 0; at < whole; at += kBlockBytes) Compress(hash, bytes.data() + at);
+    // The rest, the 0x80 marker, zeros, and the length in bits: one block or two.
+    std::array<std::uint8_t, 2 * kBlockBytes> tail{};
+    const std::size_t rest = bytes.size() - whole;
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(whole), bytes.end(), tail.begin());
+    tail[rest] = 0x80;
+    const std::size_t tailBytes = rest + 1 + 8 <= kBlockBytes ? kBlockBytes : 2 * kBlockBytes;
+    const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) * 8;
+    for (std::size_t i = 0; i < 8; ++i) tail[tailBytes - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    for (std::size_t at = 0; at < tailBytes; at += kBlockBytes) Compress(hash, tail.data() + at);
+    std::array<std::uint8_t, 32> digest{};
+    for (std::size_t i = 0; i < 8; ++i)
+        for (std::size_t j = 0; j < 4; ++j)
+            digest[4 * i + j] = static_cast<std::uint8_t>(hash[i] >> (24 - 8 * j));
     return digest;
 }
 
 std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
-    const auto digest = Sha256(bytes);
-    if (digest == std::array<std::uint8_t, kSha256Bytes>{}) return {};
-    return text::AsciiLowerCopy(text::UpperHexDigits(digest));
+    return text::AsciiLowerCopy(text::UpperHexDigits(Sha256(bytes)));
 }
 
 }  // namespace tovrin::signature

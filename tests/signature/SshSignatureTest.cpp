@@ -7,6 +7,7 @@
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <signal.h>
 #include <unistd.h>
@@ -397,6 +398,25 @@ TEST(SignatureSha256, KnownDigests) {
     const std::array<std::uint8_t, 32> digest = Sha256(Bytes("abc"));
     EXPECT_EQ(digest[0], 0xba);
     EXPECT_EQ(digest[31], 0xad);
+}
+
+// Every length around the padding's block edges, and a long input, as
+// OpenSSL hashes them.
+TEST(SignatureSha256, MatchesOpenSslAtEveryPaddingEdge) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t size = 0; size <= 300; ++size) {
+        std::array<std::uint8_t, 32> expected{};
+        unsigned int length = 0;
+        ASSERT_EQ(EVP_Digest(bytes.data(), bytes.size(), expected.data(), &length, EVP_sha256(), nullptr), 1);
+        ASSERT_EQ(Sha256(bytes), expected) << size << " bytes";
+        bytes.push_back(static_cast<std::uint8_t>(size * 131 + 7));
+    }
+    bytes.assign(1 << 20, 0);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i ^ (i >> 8));
+    std::array<std::uint8_t, 32> expected{};
+    unsigned int length = 0;
+    ASSERT_EQ(EVP_Digest(bytes.data(), bytes.size(), expected.data(), &length, EVP_sha256(), nullptr), 1);
+    EXPECT_EQ(Sha256(bytes), expected);
 }
 
 }  // namespace
