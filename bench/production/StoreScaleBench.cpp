@@ -111,7 +111,7 @@ std::string StoreOf(int64_t operations, std::string& why) {
 }
 
 std::string Today() {
-    char day[16];
+    char day[32];
     const std::time_t yesterday = std::time(nullptr) - 24 * 3600;
     std::strftime(day, sizeof day, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&yesterday));
     return day;
