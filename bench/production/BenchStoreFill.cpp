@@ -48,7 +48,8 @@ std::optional<std::string> FillStore(store::SqlDatabase& db, int64_t operations,
     if (Status committed = db.Commit(); !committed) return committed.error().message;
     const std::string count = std::to_string(operations);
     const std::string numbers =
-        "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + count + ")";
+        "WITH RECURSIVE n (i) AS (SELECT CAST(1 AS BIGINT) UNION ALL SELECT i + 1 FROM n WHERE i < " + count +
+        ")";
     const std::string time =
         "(SELECT prefix FROM bench_hours WHERE h = " + HourOfRecord(operations, today) +
         ") || ':' || CASE WHEN n.i % 60 < 10 THEN '0' ELSE '' END || CAST(n.i % 60 AS TEXT) "

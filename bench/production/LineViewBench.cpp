@@ -146,6 +146,8 @@ Engine& Prepared(bool postgres) {
         const auto started = std::chrono::steady_clock::now();
         auto database = tovrin::testing::OpenStoreDatabase(location);
         if (!database) return engine.why = database.error().message, engine;
+        // Ten million rows in one statement take longer than a question may.
+        if (postgres) (void)(*database)->Execute("SET statement_timeout = 0");
         if (Filled(**database)) {
             std::fprintf(stderr, "%s: the store filled by an earlier run: %s\n",
                          postgres ? "postgresql" : "sqlite", where.c_str());
