@@ -5,6 +5,7 @@
 
 #include "production/SerialBlocks.h"
 #include "production/store/Operations.h"
+#include "production/store/RunningCounts.h"
 #include "production/store/SeriesBlocks.h"
 #include "production/store/SqlParts.h"
 
@@ -38,12 +39,6 @@ Status CountOutcomes(SqlDatabase& db, const std::string& since, const std::strin
         (Text(row, 1) == kOutcomeOk ? at->second.ok : at->second.failed) += Integer(row, 2);
     }
     return Status::Ok();
-}
-
-// The codes of blocks in a state, summed per series ("used" counts the used).
-std::string CodesIn(std::string_view state, std::string_view codes, std::string_view name) {
-    return " SUM(CASE WHEN state = '" + std::string(state) + "' THEN " + std::string(codes) +
-           " ELSE 0 END) AS " + std::string(name);
 }
 
 // What each station last said of its journal, and the blocks it holds.
@@ -121,18 +116,11 @@ Result<std::vector<RecentWork>> RecentWorks(SqlDatabase& db, const std::string& 
 }
 
 Result<std::vector<SeriesSummary>> Series(SqlDatabase& db) {
-    // One pass over the blocks in table order, grouped by an expression so
-    // that no engine walks the series index and looks up each block on its own.
     auto rows = db.Query(
         "SELECT s.name, s.next_start, s.created, COALESCE(b.blocks, 0), COALESCE(b.reserved, 0),"
         " COALESCE(b.issued, 0), COALESCE(b.used, 0), COALESCE(b.voided, 0), COALESCE(b.gap, 0)"
-        " FROM serial_series s LEFT JOIN (SELECT series || '' AS name, COUNT(*) AS blocks," +
-        CodesIn(kBlockReserved, "code_count", "reserved") + "," +
-        CodesIn(kBlockIssued, "code_count", "issued") + "," +
-        CodesIn(kBlockClosed, "COALESCE(used, 0)", "used") + "," +
-        CodesIn(kBlockVoid, "code_count", "voided") + "," +
-        CodesIn(kBlockClosed, "code_count - COALESCE(used, 0)", "gap") +
-        " FROM serial_blocks GROUP BY series || '') b ON b.name = s.name ORDER BY s.name");
+        " FROM serial_series s LEFT JOIN (" +
+        SeriesCountsSql() + ") b ON b.name = s.name ORDER BY s.name");
     if (!rows) return rows.error();
     std::vector<SeriesSummary> series;
     for (const SqlRow& row : *rows) {

@@ -6,6 +6,7 @@
 
 #include "platform/text/HexText.h"
 #include "production/store/Jobs.h"
+#include "production/store/RunningCounts.h"
 #include "production/store/SeriesBlocks.h"
 #include "production/store/StationName.h"
 
@@ -279,54 +280,19 @@ Result<std::vector<StationYield>> CountedYields(Result<std::vector<SqlRow>> rows
     return yields;
 }
 
-// The minutes text of the piece a record's minute falls in: the latest cut
-// at or before it, else the hour's start; nothing when there is no cut.
-std::optional<std::string> PieceMinutes(std::span<const int> cuts) {
-    std::vector<int> later(cuts.begin(), cuts.end());
-    std::erase_if(later, [](int m) { return m < 1 || m > 59; });
-    std::sort(later.begin(), later.end(), std::greater<>());
-    later.erase(std::unique(later.begin(), later.end()), later.end());
-    if (later.empty()) return std::nullopt;
-    std::string text = "CASE";
-    for (int m : later) {
-        std::string minutes = m < 10 ? "0" : "";
-        minutes += std::to_string(m);
-        text.append(" WHEN SUBSTR(recorded, 15, 2) >= '")
-            .append(minutes)
-            .append("' THEN '")
-            .append(minutes)
-            .append("'");
-    }
-    return text + " ELSE '00' END";
-}
-
 }  // namespace
 
 Result<std::vector<StationYield>> Yields(SqlDatabase& db, const std::optional<std::string>& since) {
-    Conditions where;
-    if (since) where.Add("recorded", ">=", *since);
-    // Grouped by outcome first: grouped by station first, the planner walks
-    // the whole station index instead of the period's rows by time.
-    return CountedYields(
-        db.Query("SELECT station, '' AS hour, '' AS minutes, outcome, COUNT(*) FROM operations" +
-                     where.Text() + " GROUP BY outcome, station ORDER BY station",
-                 where.Params()));
+    SqlParams params;
+    const std::string sql = YieldRowsSql(since, {}, false, params);
+    return CountedYields(db.Query(sql, params));
 }
 
 Result<std::vector<StationYield>> YieldsByHour(SqlDatabase& db, const std::string& since,
                                                std::span<const int> cuts) {
-    // Text both engines compare alike, and the time index still hands over
-    // the period's rows: no engine's date functions. Whole hours (most
-    // zones) need no minutes compared.
-    const auto minutes = PieceMinutes(cuts);
-    const std::string hour = "SUBSTR(recorded, 1, 13)";
-    Conditions where;
-    where.Add("recorded", ">=", since);
-    return CountedYields(db.Query("SELECT station, " + hour + " AS hour, " + minutes.value_or("'00'") +
-                                      " AS minutes, outcome, COUNT(*) FROM operations" + where.Text() +
-                                      " GROUP BY outcome, " + hour + (minutes ? ", " + *minutes : "") +
-                                      ", station ORDER BY hour, minutes, station",
-                                  where.Params()));
+    SqlParams params;
+    const std::string sql = YieldRowsSql(since, cuts, true, params);
+    return CountedYields(db.Query(sql, params));
 }
 
 }  // namespace tovrin::production::store

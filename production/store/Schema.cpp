@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "production/store/RunningCounts.h"
 #include "production/store/SqlParts.h"
 
 namespace tovrin::production::store {
@@ -17,7 +18,8 @@ constexpr std::string_view kApplication = "tovrin";
 // {id} stands for the engine's row-number column: the one DDL difference.
 struct Migration {
     int version;
-    std::vector<std::string_view> statements;
+    std::vector<std::string> statements;
+    std::vector<RowTriggerText> triggers = {};
 };
 
 const std::vector<Migration>& Migrations() {
@@ -83,6 +85,9 @@ const std::vector<Migration>& Migrations() {
           "CREATE INDEX operations_by_time ON operations (recorded, station, outcome)",
           "DROP INDEX serial_blocks_by_start",
           "CREATE INDEX serial_blocks_by_start ON serial_blocks (series, start_code, code_count, step)"}},
+        // Hourly yields and series totals kept as rows change, so the line
+        // view's day and a series' totals cost the same at any store size.
+        {6, RunningCountTables(), RunningCountTriggers()},
     };
     return migrations;
 }
@@ -158,6 +163,10 @@ Status PrepareSchema(SqlDatabase& db, bool readOnly) {
         if (migration.version <= version) continue;
         for (std::string_view statement : migration.statements)
             if (Status ran = db.Execute(WithRowId(statement, db.RowIdColumn())); !ran) return ran;
+        for (const RowTriggerText& trigger : migration.triggers)
+            for (const std::string& statement :
+                 db.RowTrigger(trigger.name, trigger.event, trigger.table, trigger.body))
+                if (Status ran = db.Execute(statement); !ran) return ran;
         version = migration.version;
     }
     if (Status stamped = db.Execute("UPDATE tovrin_store SET value = $1 WHERE name = 'schema_version'",

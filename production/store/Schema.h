@@ -9,7 +9,7 @@
 namespace tovrin::production::store {
 
 // The schema this build writes. A store of a higher version is refused.
-inline constexpr int kSchemaVersion = 5;
+inline constexpr int kSchemaVersion = 6;
 
 // The schema version a store holds, nothing for an empty database, or why
 // the database is someone else's. Reads only, so it can run on a read-only

@@ -59,8 +59,14 @@ public:
     // The tables the store holds, to tell an empty store from another program's.
     virtual Result<std::vector<std::string>> TableNames() = 0;
 
-    // The column type of a table's own row number: the one DDL difference.
+    // The column type of a table's own row number.
     virtual std::string_view RowIdColumn() const = 0;
+    // The statements that make `body` (statements both engines take, each
+    // ending in ';', reading NEW and OLD) run after each row `event` changes
+    // in `table`, and those that remove it again.
+    virtual std::vector<std::string> RowTrigger(std::string_view name, std::string_view event,
+                                                std::string_view table, std::string_view body) const = 0;
+    virtual std::vector<std::string> DropTrigger(std::string_view name) const = 0;
     // The store as messages may show it: never with a password.
     virtual const std::string& Display() const = 0;
 

@@ -80,6 +80,14 @@ public:
         (void)Restored(Status::Ok());
     }
     std::string_view RowIdColumn() const override { return "INTEGER PRIMARY KEY"; }
+    std::vector<std::string> RowTrigger(std::string_view name, std::string_view event, std::string_view table,
+                                        std::string_view body) const override {
+        return {"CREATE TRIGGER " + std::string(name) + " AFTER " + std::string(event) + " ON " +
+                std::string(table) + " FOR EACH ROW BEGIN " + std::string(body) + " END"};
+    }
+    std::vector<std::string> DropTrigger(std::string_view name) const override {
+        return {"DROP TRIGGER " + std::string(name)};
+    }
     const std::string& Display() const override { return display_; }
 
 private:

@@ -38,6 +38,13 @@ public:
     void Rollback() override { inner_.Rollback(); }
     Result<std::vector<std::string>> TableNames() override { return inner_.TableNames(); }
     std::string_view RowIdColumn() const override { return inner_.RowIdColumn(); }
+    std::vector<std::string> RowTrigger(std::string_view name, std::string_view event, std::string_view table,
+                                        std::string_view body) const override {
+        return inner_.RowTrigger(name, event, table, body);
+    }
+    std::vector<std::string> DropTrigger(std::string_view name) const override {
+        return inner_.DropTrigger(name);
+    }
     const std::string& Display() const override { return inner_.Display(); }
 
     struct Statement {

@@ -453,6 +453,136 @@ TEST_P(StoreTest, HistoryIsNewestFirstAndYieldsCountPerStation) {
     EXPECT_EQ(exported, (std::vector<std::string>{"sim:1", "sim:2", "sim:3"}));
 }
 
+// Yields and series totals as the records and blocks themselves give them,
+// to hold the store's kept counts against.
+class CountedByHand {
+public:
+    explicit CountedByHand(SqlDatabase& db) : db_(db) {}
+
+    std::vector<StationYield> Yields(const std::optional<std::string>& since, std::vector<int> cuts,
+                                     bool byHour) {
+        cuts.push_back(0);
+        std::sort(cuts.begin(), cuts.end());
+        std::map<std::pair<std::string, std::string>, StationYield> byPiece;  // (piece, station)
+        auto rows = db_.Query("SELECT recorded, station, outcome FROM operations");
+        EXPECT_TRUE(rows);
+        for (const SqlRow& row : rows ? *rows : std::vector<SqlRow>{}) {
+            const std::string recorded = Text(row, 0);
+            if (since && recorded < *since) continue;
+            std::string piece;
+            if (byHour) {
+                const int minute = std::stoi(recorded.substr(14, 2));
+                int start = 0;
+                for (int cut : cuts)
+                    if (cut <= minute) start = cut;
+                piece = recorded.substr(0, 13) + ":" + (start < 10 ? "0" : "") + std::to_string(start);
+            }
+            StationYield& y = byPiece[{piece, Text(row, 1)}];
+            y.station = Text(row, 1), y.hour = piece;
+            (Text(row, 2) == "ok" ? y.ok : y.failed) += 1;
+        }
+        std::vector<StationYield> yields;
+        for (auto& [key, y] : byPiece) yields.push_back(y);
+        return yields;
+    }
+
+    std::map<std::string, std::vector<int64_t>> Series() {
+        std::map<std::string, std::vector<int64_t>> totals;  // blocks, reserved, issued, used, voided, gap
+        auto rows = db_.Query("SELECT series, state, code_count, COALESCE(used, 0) FROM serial_blocks");
+        EXPECT_TRUE(rows);
+        for (const SqlRow& row : rows ? *rows : std::vector<SqlRow>{}) {
+            auto& t = totals[Text(row, 0)];
+            t.resize(6);
+            const std::string state = Text(row, 1);
+            const int64_t codes = Integer(row, 2), used = Integer(row, 3);
+            t[0] += 1;
+            if (state == "reserved") t[1] += codes;
+            if (state == "issued") t[2] += codes;
+            if (state == "closed") t[3] += used, t[5] += codes - used;
+            if (state == "void") t[4] += codes;
+        }
+        return totals;
+    }
+
+private:
+    SqlDatabase& db_;
+};
+
+std::string Shown(const std::vector<StationYield>& yields) {
+    std::string text;
+    for (const StationYield& y : yields)
+        text += y.hour + " " + y.station + " " + std::to_string(y.ok) + "/" + std::to_string(y.failed) + "\n";
+    return text;
+}
+
+// The counts the store keeps as rows change must be the rows' own, however
+// the rows got there: recorded, settled, closed, or edited and deleted by
+// hand, and in a store that had rows before it kept counts.
+TEST_P(StoreTest, KeptCountsAreTheRecordsAndBlocksOwnWhateverChangesThem) {
+    ProductionStore store = OpenStore();
+    auto drawn = store.DrawBlocks(Draw(10, 1, 4));
+    ASSERT_TRUE(drawn) << drawn.error().message;
+    auto second = store.DrawBlocks(Draw(5, 2, 2, "boards"));
+    ASSERT_TRUE(second) << second.error().message;
+    // Records on the edges of every quarter hour, over three hours and two stations.
+    std::vector<OperationRecord> records;
+    int n = 0;
+    for (const char* hour : {"07", "08", "09"})
+        for (const char* minute : {"00", "14", "15", "29", "30", "44", "45", "59"}) {
+            OperationRecord r = Record(n % 3 != 0, "sim:" + std::to_string(n % 4));
+            r.time = std::string("2026-12-13T") + hour + ":" + minute + ":" + (n % 2 ? "59" : "00") + "Z";
+            r.station = n % 2 ? "station-2" : "station-1";
+            if (n < 4) r.blockId = (*drawn)[n].id;
+            records.push_back(r);
+            ++n;
+        }
+    ASSERT_TRUE(store.RecordOutcomes(records));
+    ASSERT_TRUE(store.CloseBlock((*drawn)[1].id, 3, "end of lot"));
+    SqlDatabase& db = ByHand();
+    for (const char* edit :
+         {"DELETE FROM operations WHERE id = 5", "UPDATE operations SET outcome = 'failed' WHERE id = 6",
+          "UPDATE operations SET recorded = '2026-12-13T09:50:00Z', station = 'station-3' WHERE id = 7",
+          "UPDATE serial_blocks SET station = 'station-9' WHERE id = 3",
+          "DELETE FROM serial_blocks WHERE series = 'boards' AND start_code = (SELECT MIN(start_code) FROM"
+          " serial_blocks WHERE series = 'boards')"})
+        ASSERT_TRUE(db.Execute(edit)) << edit;
+
+    const auto check = [](ProductionStore& s, CountedByHand expected) {
+        for (const std::optional<std::string>& since :
+             {std::optional<std::string>{}, std::optional<std::string>{"2026-12-13T08:00:00Z"},
+              std::optional<std::string>{"2026-12-13T07:29:59Z"},
+              std::optional<std::string>{"2026-12-14T00:00:00Z"}}) {
+            const std::string label = since.value_or("always");
+            auto whole = s.Yields(since);
+            ASSERT_TRUE(whole) << whole.error().message;
+            EXPECT_EQ(Shown(*whole), Shown(expected.Yields(since, {}, false))) << label;
+            if (!since) continue;
+            // Whole hours, half and quarter hours, and a cut the counts cannot split.
+            for (const std::vector<int>& cuts :
+                 {std::vector<int>{}, std::vector<int>{30}, std::vector<int>{45}, std::vector<int>{15, 45},
+                  std::vector<int>{20}}) {
+                auto hourly = s.YieldByHour(*since, cuts);
+                ASSERT_TRUE(hourly) << hourly.error().message;
+                EXPECT_EQ(Shown(*hourly), Shown(expected.Yields(since, cuts, true)))
+                    << label << " cut at " << (cuts.empty() ? 0 : cuts.front());
+            }
+        }
+        auto series = s.Series();
+        ASSERT_TRUE(series) << series.error().message;
+        std::map<std::string, std::vector<int64_t>> totals;
+        for (const SeriesSummary& t : *series)
+            totals[t.series] = {t.blocks, t.reserved, t.issued, t.used, t.voided, t.gap};
+        EXPECT_EQ(totals, expected.Series());
+    };
+    check(store, CountedByHand(db));
+
+    // A store from before the counts gets them from its rows.
+    UndoSchemaAfter(5);
+    byHand_.reset();
+    ProductionStore migrated = OpenStore();
+    check(migrated, CountedByHand(ByHand()));
+}
+
 TEST_P(StoreTest, TheOldLedgerIsImportedOnce) {
     ProductionStore store = OpenStore();
     const std::string ledger = R"({"next": 300, "blocks": [
