@@ -184,6 +184,17 @@ Status RecordOutcomes(SqlDatabase& db, std::span<const OperationRecord> records,
     return scope.Commit();
 }
 
+namespace {
+
+// What a listing's conditions read, for a walk over the newest records.
+constexpr std::string_view kFilteredColumns = "id, recorded, station, outcome, chip, job_name, block_id";
+// How many of the newest records such a walk reads: ten for each row asked
+// for, and no fewer than a few thousand, a few milliseconds' reading.
+constexpr int64_t kRecentRowsPerRowAsked = 10;
+constexpr int64_t kRecentRowsTried = 4000;
+
+}  // namespace
+
 Result<std::vector<OperationRecord>> Operations(SqlDatabase& db, const OperationFilter& filter) {
     Conditions where;
     if (filter.station) where.Add("station", "=", *filter.station);
@@ -200,25 +211,39 @@ Result<std::vector<OperationRecord>> Operations(SqlDatabase& db, const Operation
     // Newer than a client has: oldest first, so a capped answer leaves no hole.
     const std::string direction = filter.after ? " ASC" : " DESC";
     const std::string limitText = " LIMIT " + where.AddLimit(limit);
-    std::string sql;
-    if (filter.since && !filter.station) {
-        // Walking the ids newest first would read the whole store when the
-        // period holds fewer records than asked for. The period's ids come
-        // from the time index alone (+id keeps the planner off the id
-        // order), and only the rows kept are read.
-        sql = Select() + " WHERE id IN (SELECT id FROM operations" + where.Text() + " ORDER BY +id" +
-              direction + limitText + ") ORDER BY id" + direction;
+    std::vector<std::string> questions;
+    if (!filter.since) {
+        questions.push_back(Select() + where.Text() + " ORDER BY id" + direction + limitText);
     } else {
-        sql = Select() + where.Text() + " ORDER BY id" + direction + limitText;
+        // A busy period fills a page from the newest records alone: try
+        // those first, a bounded walk. Only a page they fill is the answer;
+        // otherwise (a quiet period, a rare filter) take the period's ids
+        // from an index that starts with the time or the station and time
+        // (+id keeps the planner off the id order), and read only the rows
+        // kept.
+        if (!filter.station && !filter.before && !filter.after) {
+            const int64_t tried = std::max<int64_t>(limit * kRecentRowsPerRowAsked, kRecentRowsTried);
+            questions.push_back(Select() + " WHERE id IN (SELECT id FROM (SELECT " +
+                                std::string(kFilteredColumns) + " FROM operations ORDER BY id DESC LIMIT " +
+                                std::to_string(tried) + ") AS recent" + where.Text() + " ORDER BY id DESC" +
+                                limitText + ") ORDER BY id DESC");
+        }
+        questions.push_back(Select() + " WHERE id IN (SELECT id FROM operations" + where.Text() +
+                            " ORDER BY +id" + direction + limitText + ") ORDER BY id" + direction);
     }
     std::vector<OperationRecord> operations;
     std::optional<Error> bad;
-    Status read = db.Each(sql, where.Params(), [&](const SqlRow& row) {
-        auto operation = OperationFrom(row);
-        if (!operation) return bad = operation.error(), false;
-        operations.push_back(std::move(*operation));
-        return true;
-    });
+    Status read = Status::Ok();
+    for (const std::string& sql : questions) {
+        operations.clear();
+        read = db.Each(sql, where.Params(), [&](const SqlRow& row) {
+            auto operation = OperationFrom(row);
+            if (!operation) return bad = operation.error(), false;
+            operations.push_back(std::move(*operation));
+            return true;
+        });
+        if (!read || bad || operations.size() == static_cast<std::size_t>(limit)) break;
+    }
     if (!read) return read.error();
     if (bad) return *bad;
     return operations;

@@ -22,6 +22,11 @@ struct Migration {
     std::vector<RowTriggerText> triggers = {};
 };
 
+std::vector<std::string> Joined(std::vector<std::string> statements, std::string more) {
+    statements.push_back(std::move(more));
+    return statements;
+}
+
 const std::vector<Migration>& Migrations() {
     static const std::vector<Migration> migrations = {
         {1,
@@ -86,8 +91,13 @@ const std::vector<Migration>& Migrations() {
           "DROP INDEX serial_blocks_by_start",
           "CREATE INDEX serial_blocks_by_start ON serial_blocks (series, start_code, code_count, step)"}},
         // Hourly yields and series totals kept as rows change, so the line
-        // view's day and a series' totals cost the same at any store size.
-        {6, RunningCountTables(), RunningCountTriggers()},
+        // view's day and a series' totals cost the same at any store size;
+        // and one station's period (its day's export) read from its own
+        // entries, not the whole line's.
+        {6,
+         Joined(RunningCountTables(),
+                "CREATE INDEX operations_by_station_time ON operations (station, recorded)"),
+         RunningCountTriggers()},
     };
     return migrations;
 }

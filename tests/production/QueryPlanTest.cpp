@@ -77,13 +77,15 @@ std::vector<Question> Questions() {
     const auto operations = [](OperationFilter filter) {
         return [filter](SqlDatabase& db) { return Operations(db, filter).ok(); };
     };
-    OperationFilter period, periodAtStation, station, page, newer, window;
+    OperationFilter period, periodAtStation, station, page, newer, window, chipInPeriod, stationsNextPage;
     period.since = since;
     periodAtStation.since = since, periodAtStation.station = "station-1";
     station.station = "station-1";
     page.before = 100;
     newer.after = 2;
     window.since = since, window.until = "2026-12-14T00:00:00Z";
+    chipInPeriod.since = since, chipInPeriod.chip = "QV2008";
+    stationsNextPage = periodAtStation, stationsNextPage.before = 5;
     return {
         {"history --since", operations(period)},
         {"history --since --station", operations(periodAtStation)},
@@ -92,6 +94,8 @@ std::vector<Question> Questions() {
         {"operations?before", operations(page)},
         {"events after an id", operations(newer)},
         {"operations?since&until", operations(window)},
+        {"operations?chip&since", operations(chipInPeriod)},
+        {"operations.csv?station&since, a later page", operations(stationsNextPage)},
         {"yields since", [since](SqlDatabase& db) { return Yields(db, since).ok(); }},
         {"yields by hour", [since](SqlDatabase& db) { return YieldsByHour(db, since, {}).ok(); }},
         {"yields by hours cut at two minutes",
@@ -180,11 +184,20 @@ bool SqliteFullScan(const std::string& plan, const std::string& sql) {
     const bool walksIdsToALimit =
         sql.find(" WHERE ") == std::string::npos && sql.find(" ORDER BY id") != std::string::npos &&
         sql.find(" LIMIT ") != std::string::npos && plan.find("TEMP B-TREE") == std::string::npos;
+    // So does such a walk made a table of its own, whose rows the conditions
+    // read afterwards: one of them is allowed.
+    int boundedWalks = sql.find("FROM operations ORDER BY id DESC LIMIT ") != std::string::npos ? 1 : 0;
     for (std::size_t at = 0; (at = plan.find("SCAN ", at)) != std::string::npos; at += 5) {
         const std::string step = plan.substr(at, plan.find('\n', at) - at);
         // A common table expression's own rows ("SCAN s") are no table.
         const bool table = step.starts_with("SCAN operations") || step.starts_with("SCAN serial_");
-        if (table && !(walksIdsToALimit && step.find(" USING ") == std::string::npos)) return true;
+        if (!table) continue;
+        const bool walk = step.find(" USING ") == std::string::npos;
+        if (walk && boundedWalks > 0) {
+            --boundedWalks;
+            continue;
+        }
+        if (!(walksIdsToALimit && walk)) return true;
     }
     return false;
 }

@@ -431,6 +431,19 @@ TEST_P(StoreTest, HistoryIsNewestFirstAndYieldsCountPerStation) {
     ASSERT_TRUE(today);
     ASSERT_EQ(today->size(), 1u);
     EXPECT_FALSE((*today)[0].ok);
+    // A page the newest records fill, and one they cannot: the same rows
+    // as a walk of the whole period would give.
+    OperationFilter newestToday, failedToday;
+    newestToday.since = failedToday.since = "2026-12-13T00:00:00Z";
+    newestToday.limit = 1;
+    failedToday.ok = false;
+    auto newest = store.Operations(newestToday);
+    auto failed = store.Operations(failedToday);
+    ASSERT_TRUE(newest && failed);
+    ASSERT_EQ(newest->size(), 1u);
+    EXPECT_EQ(newest->front().burner, "sim:3");
+    ASSERT_EQ(failed->size(), 1u);
+    EXPECT_EQ(failed->front().burner, "sim:2");
     OperationFilter firstTwo;
     firstTwo.limit = 2;
     auto limited = store.Operations(firstTwo);
