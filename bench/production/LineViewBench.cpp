@@ -116,9 +116,15 @@ void OpenEventClients(Engine& engine) {
             (void)result;
         });
     }
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    std::fprintf(stderr, "%d event streams open, %d refused with 503\n", engine.streaming.load(),
-                 engine.refused.load());
+    // Waits until every client has its answer (or ten seconds have passed):
+    // the time that takes is itself a figure.
+    const auto started = std::chrono::steady_clock::now();
+    while (engine.streaming + engine.refused < kEventClients &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::fprintf(stderr, "%d event streams open, %d refused with 503, after %.0f ms\n", engine.streaming.load(),
+                 engine.refused.load(),
+                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
 }
 
 Engine& Prepared(bool postgres) {

@@ -23,20 +23,14 @@ Result<std::vector<std::string>> FirstStations(SqlDatabase& db, std::size_t limi
         {static_cast<int64_t>(limit)}));
 }
 
-Status CountOutcomes(SqlDatabase& db, const std::string& since, const std::string& lastName,
-                     std::map<std::string, StationSummary>& byName) {
-    // Grouped by outcome first: grouped by station first, SQLite would walk
-    // the whole station index instead of the period's rows by time.
-    auto counts = db.Query(
-        "SELECT station, outcome, COUNT(*) FROM operations WHERE recorded >= $1 AND station <= $2"
-        " GROUP BY outcome, station",
-        {since, lastName});
-    if (!counts) return counts.error();
-    for (const SqlRow& row : *counts) {
-        if (row.size() < 3) return Error{"a yield row of the wrong shape"};
-        auto at = byName.find(Text(row, 0));
+Status CountOutcomes(SqlDatabase& db, const std::string& since, std::map<std::string, StationSummary>& byName) {
+    auto yields = Yields(db, since);
+    if (!yields) return yields.error();
+    for (const StationYield& y : *yields) {
+        auto at = byName.find(y.station);
         if (at == byName.end()) continue;
-        (Text(row, 1) == kOutcomeOk ? at->second.ok : at->second.failed) += Integer(row, 2);
+        at->second.ok += y.ok;
+        at->second.failed += y.failed;
     }
     return Status::Ok();
 }
@@ -71,7 +65,7 @@ Result<StationList> Stations(SqlDatabase& db, const std::string& since, std::siz
     if (names->empty()) return list;
     std::map<std::string, StationSummary> byName;
     for (const std::string& name : *names) byName[name].station = name;
-    if (Status counted = CountOutcomes(db, since, names->back(), byName); !counted) return counted.error();
+    if (Status counted = CountOutcomes(db, since, byName); !counted) return counted.error();
     if (Status told = AddContacts(db, names->front(), names->back(), byName); !told) return told.error();
     for (auto& [name, summary] : byName) {
         OperationFilter latest;
