@@ -1,11 +1,14 @@
 #include "bench/production/BenchStoreFill.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace tovrin::bench {
 namespace {
 
 namespace store = production::store;
+
+constexpr int64_t kFillSlice = 100'000;
 
 std::string Hour(std::time_t at) {
     std::tm utc{};
@@ -46,10 +49,6 @@ std::optional<std::string> FillStore(store::SqlDatabase& db, int64_t operations,
                               {int64_t{h}, Hour(now - (kFilledHours - 1 - h) * 3600)}))
             return failed;
     if (Status committed = db.Commit(); !committed) return committed.error().message;
-    const std::string count = std::to_string(operations);
-    const std::string numbers =
-        "WITH RECURSIVE n (i) AS (SELECT CAST(1 AS BIGINT) UNION ALL SELECT i + 1 FROM n WHERE i < " + count +
-        ")";
     const std::string time =
         "(SELECT prefix FROM bench_hours WHERE h = " + HourOfRecord(operations, today) +
         ") || ':' || CASE WHEN n.i % 60 < 10 THEN '0' ELSE '' END || CAST(n.i % 60 AS TEXT) "
@@ -57,27 +56,40 @@ std::optional<std::string> FillStore(store::SqlDatabase& db, int64_t operations,
     if (auto failed = run("INSERT INTO serial_series (name, next_start, created) VALUES ('default', " +
                           std::to_string(4096 + operations * 100) + ", '2026-11-01T00:00:00Z')"))
         return failed;
-    if (auto failed = run(
-            numbers +
-            " INSERT INTO serial_blocks (id, series, start_code, code_count, step, state, station, burner, "
-            "burner_id, drawn, used, reason, changed) SELECT n.i, 'default', 4096 + (n.i - 1) * 100, 100, 1,"
-            " CASE WHEN n.i % 17 = 0 THEN 'void' WHEN n.i % 5 = 0 THEN 'closed' ELSE 'issued' END,"
-            " " +
-            station + ", 'sim:/run/burner' || CAST(n.i % 4 AS TEXT), n.i % 4, " + time +
-            ", CASE WHEN n.i % 17 <> 0 AND n.i % 5 = 0 THEN 60 ELSE NULL END, '', " + time + " FROM n"))
-        return failed;
-    return run(
-        numbers +
-        " INSERT INTO operations (id, recorded, station, host, user_name, version, operation, chip, source,"
-        " source_sha256, image_bytes, qvb_checksum, rom_checksum, flags, rolling_start, rolling_step,"
-        " rolling_addresses, burner, burner_id, firmware, outcome, message, packets, resends, ms, verified,"
-        " block_id) SELECT n.i, " +
-        time + ", " + station +
-        ", 'host', 'line', 'bench', 'download',"
-        " CASE WHEN n.i % 3 = 0 THEN 'QV2008' ELSE 'QV1004' END, '/srv/images/demo.hex', 'aa', 4096, 4660,"
-        " 48879, 0, 4096 + (n.i - 1) * 100, 1, '0010,0011', 'sim:/run/burner' || CAST(n.i % 4 AS TEXT),"
-        " n.i % 4, 'sim 1.0', CASE WHEN n.i % 17 = 0 THEN 'failed' ELSE 'ok' END, 'download complete', 64,"
-        " 0, 800, NULL, n.i FROM n");
+    // In slices: one statement of ten million rows outlasts the longest a
+    // client waits for a server's answer.
+    for (int64_t first = 1; first <= operations; first += kFillSlice) {
+        const int64_t last = std::min(operations, first + kFillSlice - 1);
+        const std::string numbers = "WITH RECURSIVE n (i) AS (SELECT CAST(" + std::to_string(first) +
+                                    " AS BIGINT) UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                    std::to_string(last) + ")";
+        if (auto failed = run(
+                numbers +
+                " INSERT INTO serial_blocks (id, series, start_code, code_count, step, state, station, "
+                "burner, "
+                "burner_id, drawn, used, reason, changed) SELECT n.i, 'default', 4096 + (n.i - 1) * 100, "
+                "100, 1,"
+                " CASE WHEN n.i % 17 = 0 THEN 'void' WHEN n.i % 5 = 0 THEN 'closed' ELSE 'issued' END,"
+                " " +
+                station + ", 'sim:/run/burner' || CAST(n.i % 4 AS TEXT), n.i % 4, " + time +
+                ", CASE WHEN n.i % 17 <> 0 AND n.i % 5 = 0 THEN 60 ELSE NULL END, '', " + time + " FROM n"))
+            return failed;
+        if (auto failed = run(
+                numbers +
+                " INSERT INTO operations (id, recorded, station, host, user_name, version, operation, chip, "
+                "source, source_sha256, image_bytes, qvb_checksum, rom_checksum, flags, rolling_start, "
+                "rolling_step, rolling_addresses, burner, burner_id, firmware, outcome, message, packets, "
+                "resends, ms, verified, block_id) SELECT n.i, " +
+                time + ", " + station +
+                ", 'host', 'line', 'bench', 'download',"
+                " CASE WHEN n.i % 3 = 0 THEN 'QV2008' ELSE 'QV1004' END, '/srv/images/demo.hex', 'aa', 4096, "
+                "4660, 48879, 0, 4096 + (n.i - 1) * 100, 1, '0010,0011', 'sim:/run/burner' || CAST(n.i % 4 "
+                "AS "
+                "TEXT), n.i % 4, 'sim 1.0', CASE WHEN n.i % 17 = 0 THEN 'failed' ELSE 'ok' END, 'download "
+                "complete', 64, 0, 800, NULL, n.i FROM n"))
+            return failed;
+    }
+    return std::nullopt;
 }
 
 }  // namespace tovrin::bench

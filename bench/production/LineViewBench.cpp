@@ -122,9 +122,10 @@ void OpenEventClients(Engine& engine) {
     while (engine.streaming + engine.refused < kEventClients &&
            std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::fprintf(stderr, "%d event streams open, %d refused with 503, after %.0f ms\n", engine.streaming.load(),
-                 engine.refused.load(),
-                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    std::fprintf(
+        stderr, "%d event streams open, %d refused with 503, after %.0f ms\n", engine.streaming.load(),
+        engine.refused.load(),
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
 }
 
 Engine& Prepared(bool postgres) {

@@ -23,7 +23,8 @@ Result<std::vector<std::string>> FirstStations(SqlDatabase& db, std::size_t limi
         {static_cast<int64_t>(limit)}));
 }
 
-Status CountOutcomes(SqlDatabase& db, const std::string& since, std::map<std::string, StationSummary>& byName) {
+Status CountOutcomes(SqlDatabase& db, const std::string& since,
+                     std::map<std::string, StationSummary>& byName) {
     auto yields = Yields(db, since);
     if (!yields) return yields.error();
     for (const StationYield& y : *yields) {
@@ -67,15 +68,11 @@ Result<StationList> Stations(SqlDatabase& db, const std::string& since, std::siz
     for (const std::string& name : *names) byName[name].station = name;
     if (Status counted = CountOutcomes(db, since, byName); !counted) return counted.error();
     if (Status told = AddContacts(db, names->front(), names->back(), byName); !told) return told.error();
-    for (auto& [name, summary] : byName) {
-        OperationFilter latest;
-        latest.station = name;
-        latest.limit = 1;
-        auto last = Operations(db, latest);
-        if (!last) return last.error();
-        if (!last->empty()) summary.last = std::move(last->front());
-        list.stations.push_back(std::move(summary));
-    }
+    auto newest = NewestOfStations(db, *names);
+    if (!newest) return newest.error();
+    for (OperationRecord& last : *newest)
+        if (auto at = byName.find(last.station); at != byName.end()) at->second.last = std::move(last);
+    for (auto& [name, summary] : byName) list.stations.push_back(std::move(summary));
     return list;
 }
 

@@ -249,6 +249,25 @@ Result<std::vector<OperationRecord>> Operations(SqlDatabase& db, const Operation
     return operations;
 }
 
+Result<std::vector<OperationRecord>> NewestOfStations(SqlDatabase& db,
+                                                      std::span<const std::string> stations) {
+    if (stations.empty()) return std::vector<OperationRecord>{};
+    // One question for every station: each one's newest id from the
+    // station index, then only those rows.
+    SqlParams names;
+    std::string list;
+    for (const std::string& station : stations) {
+        names.emplace_back(station);
+        list += (list.empty() ? "SELECT CAST($" : " UNION ALL SELECT CAST($") + std::to_string(names.size()) +
+                " AS TEXT) AS name";
+    }
+    return OperationsFrom(db.Query(Select() +
+                                       " WHERE id IN (SELECT (SELECT MAX(id) FROM operations WHERE station ="
+                                       " asked.name) FROM (" +
+                                       list + ") AS asked)",
+                                   names));
+}
+
 Result<std::optional<OperationRecord>> LatestOfBlock(SqlDatabase& db, int64_t blockId) {
     auto rows =
         OperationsFrom(db.Query(Select() + " WHERE block_id = $1 ORDER BY id DESC LIMIT 1", {blockId}));

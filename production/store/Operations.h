@@ -63,6 +63,8 @@ Status RecordOutcomes(SqlDatabase& db, std::span<const OperationRecord> records,
 
 Result<std::vector<OperationRecord>> Operations(SqlDatabase& db, const OperationFilter& filter);
 // The latest record that used the block, if any.
+// The newest operation of each station named that has one, in no order.
+Result<std::vector<OperationRecord>> NewestOfStations(SqlDatabase& db, std::span<const std::string> stations);
 Result<std::optional<OperationRecord>> LatestOfBlock(SqlDatabase& db, int64_t blockId);
 // The highest id recorded so far, 0 for none.
 Result<int64_t> NewestOperationId(SqlDatabase& db);
