@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <ctime>
 
+#include "production/store/RunningCounts.h"
+
 namespace tovrin::bench {
 namespace {
 
 namespace store = production::store;
 
-constexpr int64_t kFillSlice = 100'000;
+constexpr int64_t kFillSlice = 1'000'000;
 
 std::string Hour(std::time_t at) {
     std::tm utc{};
@@ -40,6 +42,11 @@ std::optional<std::string> FillStore(store::SqlDatabase& db, int64_t operations,
         if (!done) return done.error().message;
         return std::nullopt;
     };
+    // The kept counts are made once from the finished fill, as a migration
+    // makes them: counted row by row, a bulk fill takes many times longer.
+    for (const auto& trigger : store::RunningCountTriggers())
+        for (const std::string& statement : db.DropTrigger(trigger.name))
+            if (auto failed = run(statement)) return failed;
     if (auto failed = run("CREATE TABLE bench_hours (h BIGINT PRIMARY KEY, prefix TEXT NOT NULL)"))
         return failed;
     if (Status began = db.BeginWrite(); !began) return began.error().message;
@@ -89,6 +96,12 @@ std::optional<std::string> FillStore(store::SqlDatabase& db, int64_t operations,
                 "complete', 64, 0, 800, NULL, n.i FROM n"))
             return failed;
     }
+    for (const std::string& statement : store::RunningCountsFromRows())
+        if (auto failed = run(statement)) return failed;
+    for (const auto& trigger : store::RunningCountTriggers())
+        for (const std::string& statement :
+             db.RowTrigger(trigger.name, trigger.event, trigger.table, trigger.body))
+            if (auto failed = run(statement)) return failed;
     return std::nullopt;
 }
 

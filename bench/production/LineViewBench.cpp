@@ -151,10 +151,12 @@ Engine& Prepared(bool postgres) {
         auto opened = store::ProductionStore::Open(location);
         if (!opened) return engine.why = opened.error().message, engine;
         const auto started = std::chrono::steady_clock::now();
-        auto database = tovrin::testing::OpenStoreDatabase(location);
+        // Counting ten million rows takes longer than a question may: the
+        // fill's connection waits up to an hour.
+        auto database = tovrin::testing::OpenStoreDatabase(
+            postgres ? *store::ParseStoreLocation(where + "&options=-c%20statement_timeout%3D3600000")
+                     : location);
         if (!database) return engine.why = database.error().message, engine;
-        // Ten million rows in one statement take longer than a question may.
-        if (postgres) (void)(*database)->Execute("SET statement_timeout = 0");
         if (Filled(**database)) {
             std::fprintf(stderr, "%s: the store filled by an earlier run: %s\n",
                          postgres ? "postgresql" : "sqlite", where.c_str());

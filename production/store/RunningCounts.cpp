@@ -100,21 +100,28 @@ std::string RecordYieldSql(const std::string& where, const std::vector<int>& sta
 }  // namespace
 
 std::vector<std::string> RunningCountTables() {
-    std::string quarters, filled;
-    for (int q = 0; q < kQuarters; ++q) {
-        quarters += ", " + Quarter(q) + " BIGINT NOT NULL";
-        filled += ", SUM(CASE WHEN " + InQuarter(q, "recorded") + " THEN 1 ELSE 0 END)";
-    }
-    std::string columns = "hour, station, outcome";
-    for (int q = 0; q < kQuarters; ++q) columns += ", " + Quarter(q);
+    std::string quarters;
+    for (int q = 0; q < kQuarters; ++q) quarters += ", " + Quarter(q) + " BIGINT NOT NULL";
     return {
         "CREATE TABLE operation_hours (hour TEXT NOT NULL, station TEXT NOT NULL, outcome TEXT NOT NULL" +
             quarters + ", PRIMARY KEY (hour, station, outcome))",
-        "INSERT INTO operation_hours (" + columns + ") SELECT SUBSTR(recorded, 1, 13), station, outcome" +
-            filled + " FROM operations GROUP BY SUBSTR(recorded, 1, 13), station, outcome",
         "CREATE TABLE block_counts (series TEXT NOT NULL, station TEXT NOT NULL, state TEXT NOT NULL,"
         " blocks BIGINT NOT NULL, codes BIGINT NOT NULL, used BIGINT NOT NULL,"
         " PRIMARY KEY (series, station, state))",
+    };
+}
+
+std::vector<std::string> RunningCountsFromRows() {
+    std::string columns = "hour, station, outcome", filled;
+    for (int q = 0; q < kQuarters; ++q) {
+        columns += ", " + Quarter(q);
+        filled += ", SUM(CASE WHEN " + InQuarter(q, "recorded") + " THEN 1 ELSE 0 END)";
+    }
+    return {
+        "DELETE FROM operation_hours",
+        "INSERT INTO operation_hours (" + columns + ") SELECT SUBSTR(recorded, 1, 13), station, outcome" +
+            filled + " FROM operations GROUP BY SUBSTR(recorded, 1, 13), station, outcome",
+        "DELETE FROM block_counts",
         "INSERT INTO block_counts (series, station, state, blocks, codes, used) SELECT series, station, "
         "state,"
         " COUNT(*), SUM(code_count), SUM(COALESCE(used, 0)) FROM serial_blocks GROUP BY series, station, "

@@ -19,8 +19,10 @@ struct RowTriggerText {
     std::string body;
 };
 
-// The count tables, filled from the rows already stored.
+// The count tables; the counts made afresh from the rows stored (when the
+// triggers were not there to keep them); the triggers that keep them.
 std::vector<std::string> RunningCountTables();
+std::vector<std::string> RunningCountsFromRows();
 std::vector<RowTriggerText> RunningCountTriggers();
 
 // The question for a period's yields: rows of station, hour, piece minutes,

@@ -22,8 +22,8 @@ struct Migration {
     std::vector<RowTriggerText> triggers = {};
 };
 
-std::vector<std::string> Joined(std::vector<std::string> statements, std::string more) {
-    statements.push_back(std::move(more));
+std::vector<std::string> Joined(std::vector<std::string> statements, const std::vector<std::string>& more) {
+    statements.insert(statements.end(), more.begin(), more.end());
     return statements;
 }
 
@@ -95,8 +95,8 @@ const std::vector<Migration>& Migrations() {
         // and one station's period (its day's export) read from its own
         // entries, not the whole line's.
         {6,
-         Joined(RunningCountTables(),
-                "CREATE INDEX operations_by_station_time ON operations (station, recorded)"),
+         Joined(Joined(RunningCountTables(), RunningCountsFromRows()),
+                {"CREATE INDEX operations_by_station_time ON operations (station, recorded)"}),
          RunningCountTriggers()},
     };
     return migrations;
