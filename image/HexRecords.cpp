@@ -127,8 +127,12 @@ HexParseSummary StoreHexRecords(std::string_view text, std::span<uint8_t> image)
         stopped = false;
         const std::string_view record = text.substr(start, kRecordPrefixChars + dataChars + 2);
         const char* data = text.data() + pos;
-        if (!ChecksumHolds(record)) ++summary.badChecksumRecords;
-        if (record.find_first_of("\r\n") != std::string_view::npos) ++summary.cutShortRecords;
+        // A record whose checksum holds is all digits, so only a failed one
+        // can have run into the next line.
+        if (!ChecksumHolds(record)) {
+            ++summary.badChecksumRecords;
+            if (record.find_first_of("\r\n") != std::string_view::npos) ++summary.cutShortRecords;
+        }
         pos += dataChars + 2;
 
         const bool addressRecord = type >= kFirstAddressType && type <= kLastAddressType;
