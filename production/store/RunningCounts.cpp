@@ -169,14 +169,18 @@ std::string YieldRowsSql(const std::optional<std::string>& since, std::span<cons
     if (onQuarters) {
         for (std::size_t i = 0; i < starts.size(); ++i) {
             const int end = i + 1 < starts.size() ? starts[i + 1] : 60;
-            std::string sum;
+            std::string codes;
             for (int q = starts[i] / kMinutesPerQuarter; q < end / kMinutesPerQuarter; ++q)
-                sum += (sum.empty() ? "" : " + ") + Quarter(q);
-            sum = "SUM(" + sum + ")";
+                codes += (codes.empty() ? "" : " + ") + Quarter(q);
+            // An hour, station and outcome is one row already: by hour,
+            // nothing needs grouping.
+            const std::string count = byHour ? codes : "SUM(" + codes + ")";
+            const std::string where = countsFrom.empty() ? " WHERE " : countsFrom + " AND ";
             parts.push_back("SELECT station, " + std::string(byHour ? "hour" : "''") + " AS hour, '" +
-                            (byHour ? MinutesText(starts[i]) : "") + "' AS minutes, outcome, " + sum +
-                            " AS n FROM operation_hours" + countsFrom + " GROUP BY station, " +
-                            (byHour ? "hour, " : "") + "outcome HAVING " + sum + " <> 0");
+                            (byHour ? MinutesText(starts[i]) : "") + "' AS minutes, outcome, " + count +
+                            " AS n FROM operation_hours" +
+                            (byHour ? where + count + " <> 0"
+                                    : countsFrom + " GROUP BY station, outcome HAVING " + count + " <> 0"));
         }
     }
     std::string sql;

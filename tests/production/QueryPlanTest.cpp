@@ -190,7 +190,8 @@ bool SqliteFullScan(const std::string& plan, const std::string& sql) {
     for (std::size_t at = 0; (at = plan.find("SCAN ", at)) != std::string::npos; at += 5) {
         const std::string step = plan.substr(at, plan.find('\n', at) - at);
         // A common table expression's own rows ("SCAN s") are no table.
-        const bool table = step.starts_with("SCAN operations") || step.starts_with("SCAN serial_");
+        const bool table = step.starts_with("SCAN operations") || step.starts_with("SCAN serial_") ||
+                           step.starts_with("SCAN operation_hours");
         if (!table) continue;
         const bool walk = step.find(" USING ") == std::string::npos;
         if (walk && boundedWalks > 0) {
