@@ -47,23 +47,29 @@ bool StillRead(CliContext& context) {
     return context.out.good();
 }
 
-// Streamed twice, measured then printed, so a million blocks never sit in memory.
+const std::vector<std::string> kBlockHeadings = {"id",    "series",  "start",  "last",     "count", "step",
+                                                 "state", "station", "burner", "burnerId", "time"};
+constexpr std::size_t kSeriesColumn = 1, kStateColumn = 6, kStationColumn = 7, kBurnerColumn = 8;
+
+// Printed as read, so a million blocks never sit in memory nor are read
+// twice: the columns are as wide as the store's longest entries. An entry
+// wider than that (an escaped control character) still ends in two blanks.
 Status PrintBlocks(CliContext& context, store::ProductionStore& opened,
                    const std::optional<std::string>& series) {
-    TableLayout layout(
-        {"id", "series", "start", "last", "count", "step", "state", "station", "burner", "burnerId", "time"});
-    int64_t lastId = 0;
-    Status measured = opened.ForEachBlock(series, [&](const production::SerialBlock& b) {
-        layout.Measure(BlockRow(b));
-        lastId = b.id;
-        return true;
-    });
-    if (!measured) return measured;
-    context.out << layout.Line(
-        {"id", "series", "start", "last", "count", "step", "state", "station", "burner", "burnerId", "time"});
+    auto extent = opened.BlockExtentOf(series);
+    if (!extent) return extent.error();
+    TableLayout layout(kBlockHeadings);
+    const auto characters = [](int64_t n) { return static_cast<std::size_t>(std::max<int64_t>(n, 0)); };
+    const std::string hex(8, '0');  // start, last, step; an identity is no wider than its heading
+    layout.Measure({std::to_string(extent->lastId), "", hex, hex, std::to_string(extent->maxCount), hex});
+    layout.Widen(kSeriesColumn, characters(extent->seriesLength));
+    layout.Widen(kStateColumn, characters(extent->stateLength));
+    layout.Widen(kStationColumn, characters(extent->stationLength));
+    layout.Widen(kBurnerColumn, characters(extent->burnerLength));
+    context.out << layout.Line(kBlockHeadings);
     // Blocks drawn meanwhile were not measured: they wait for the next listing.
     return opened.ForEachBlock(series, [&](const production::SerialBlock& b) {
-        if (b.id > lastId) return false;
+        if (b.id > extent->lastId) return false;
         context.out << layout.Line(BlockRow(b));
         return StillRead(context);
     });

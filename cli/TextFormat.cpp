@@ -81,11 +81,18 @@ void TableLayout::Measure(const std::vector<std::string>& row) {
     for (std::size_t c = 0; c < row.size(); ++c) widths_[c] = std::max(widths_[c], CharacterCount(row[c]));
 }
 
+void TableLayout::Widen(std::size_t column, std::size_t characters) {
+    if (column >= widths_.size()) widths_.resize(column + 1);
+    widths_[column] = std::max(widths_[column], characters);
+}
+
 std::string TableLayout::Line(const std::vector<std::string>& cells) const {
     std::string line;
     for (std::size_t c = 0; c < cells.size(); ++c)
-        line +=
-            c + 1 < cells.size() ? PadRight(cells[c], (c < widths_.size() ? widths_[c] : 0) + 2) : cells[c];
+        line += c + 1 < cells.size()
+                    ? PadRight(cells[c],
+                               std::max(c < widths_.size() ? widths_[c] : 0, CharacterCount(cells[c])) + 2)
+                    : cells[c];
     line += '\n';
     return line;
 }

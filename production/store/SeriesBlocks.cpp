@@ -291,6 +291,20 @@ Result<int64_t> BlockCount(SqlDatabase& db) {
     return rows->empty() ? 0 : Integer(rows->front(), 0);
 }
 
+Result<BlockExtent> BlockExtentOf(SqlDatabase& db, const std::optional<std::string>& series) {
+    // One scan: measuring by reading every block first would read them twice.
+    const std::string select =
+        "SELECT MAX(id), MAX(code_count), MAX(LENGTH(series)), MAX(LENGTH(state)), MAX(LENGTH(station)),"
+        " MAX(LENGTH(burner)) FROM serial_blocks" +
+        std::string(series ? " WHERE series = $1" : "");
+    auto rows = series ? db.Query(select, {*series}) : db.Query(select);
+    if (!rows) return rows.error();
+    if (rows->empty()) return BlockExtent{};
+    const SqlRow& row = rows->front();
+    return BlockExtent{Integer(row, 0), Integer(row, 1), Integer(row, 2),
+                       Integer(row, 3), Integer(row, 4), Integer(row, 5)};
+}
+
 Result<std::optional<SerialBlock>> LatestBlockOfBurner(SqlDatabase& db, uint32_t burnerId) {
     auto blocks =
         BlocksFrom(db.Query("SELECT " + C.List() +
