@@ -40,6 +40,10 @@ public:
     void Widen(std::size_t column, std::size_t characters);
     // One line of the table, its line feed included.
     std::string Line(const std::vector<std::string>& cells) const;
+    // The same added to `out`, for a listing that writes a page at a time.
+    void AppendLine(std::string& out, const std::vector<std::string>& cells) const;
+    // One entry of a line that is not its last, padded to its column and two blanks.
+    void AppendPadded(std::string& out, std::size_t column, std::string_view cell) const;
 
 private:
     std::vector<std::size_t> widths_;
