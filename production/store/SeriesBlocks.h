@@ -85,7 +85,8 @@ Status SettleBlock(SqlDatabase& db, int64_t blockId, std::string_view to, std::s
 
 Result<std::vector<SerialBlock>> Blocks(SqlDatabase& db, const std::optional<std::string>& series);
 // The same one block at a time, in id order, never all in memory; stops
-// when visit returns false.
+// when visit returns false. The block is one object refilled for each row:
+// a visitor copies what it keeps.
 Status ForEachBlock(SqlDatabase& db, const std::optional<std::string>& series,
                     const std::function<bool(const SerialBlock&)>& visit);
 Result<int64_t> BlockCount(SqlDatabase& db);
