@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -33,13 +34,33 @@ std::string HexOrDash(const std::optional<uint32_t>& value) {
     return value ? Hex(*value, 8) : "-";
 }
 
-std::vector<std::string> BlockRow(const production::SerialBlock& b) {
-    std::string time = b.time;
-    if (b.used) time += "  used " + std::to_string(*b.used);
-    if (!b.reason.empty()) time += "  " + Escaped(b.reason);
-    return {std::to_string(b.id),    Escaped(b.series),     Hex(b.start, 8), Hex(b.Last(), 8),
-            std::to_string(b.count), Hex(b.step, 8),        b.state,         Escaped(b.station),
-            Escaped(b.burner),       HexOrDash(b.burnerId), std::move(time)};
+const std::vector<std::string> kBlockHeadings = {"id",    "series",  "start",  "last",     "count", "step",
+                                                 "state", "station", "burner", "burnerId", "time"};
+constexpr std::size_t kSeriesColumn = 1, kStateColumn = 6, kStationColumn = 7, kBurnerColumn = 8;
+
+// A block's line, its entries written straight into the page: a listing of
+// a million blocks makes no row of strings for each.
+void AppendBlockLine(std::string& page, const TableLayout& layout, const production::SerialBlock& b) {
+    char digits[24];
+    const auto number = [&digits](auto value) {
+        return std::string_view(
+            digits,
+            static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+    };
+    layout.AppendPadded(page, 0, number(b.id));
+    layout.AppendPadded(page, 1, Escaped(b.series));
+    layout.AppendPadded(page, 2, Hex(b.start, 8));
+    layout.AppendPadded(page, 3, Hex(b.Last(), 8));
+    layout.AppendPadded(page, 4, number(b.count));
+    layout.AppendPadded(page, 5, Hex(b.step, 8));
+    layout.AppendPadded(page, 6, b.state);
+    layout.AppendPadded(page, 7, Escaped(b.station));
+    layout.AppendPadded(page, 8, Escaped(b.burner));
+    layout.AppendPadded(page, 9, HexOrDash(b.burnerId));
+    page += b.time;
+    if (b.used) page.append("  used ").append(number(*b.used));
+    if (!b.reason.empty()) page.append("  ").append(Escaped(b.reason));
+    page += '\n';
 }
 
 // A reader that stopped early (`| head`) ends a long listing at once.
@@ -47,26 +68,39 @@ bool StillRead(CliContext& context) {
     return context.out.good();
 }
 
-// Streamed twice, measured then printed, so a million blocks never sit in memory.
+// Written a page at a time rather than a line at a time; false once the
+// reader is gone.
+bool WrittenByPage(CliContext& context, std::string& page) {
+    if (page.size() < kExportChunkBytes) return true;
+    context.out << page;
+    page.clear();
+    return StillRead(context);
+}
+
+// Printed as read, so a million blocks never sit in memory nor are read
+// twice: the columns are as wide as the store's longest entries. An entry
+// wider than that (an escaped control character) still ends in two blanks.
 Status PrintBlocks(CliContext& context, store::ProductionStore& opened,
                    const std::optional<std::string>& series) {
-    TableLayout layout(
-        {"id", "series", "start", "last", "count", "step", "state", "station", "burner", "burnerId", "time"});
-    int64_t lastId = 0;
-    Status measured = opened.ForEachBlock(series, [&](const production::SerialBlock& b) {
-        layout.Measure(BlockRow(b));
-        lastId = b.id;
-        return true;
-    });
-    if (!measured) return measured;
-    context.out << layout.Line(
-        {"id", "series", "start", "last", "count", "step", "state", "station", "burner", "burnerId", "time"});
+    auto extent = opened.BlockExtentOf(series);
+    if (!extent) return extent.error();
+    TableLayout layout(kBlockHeadings);
+    const auto characters = [](int64_t n) { return static_cast<std::size_t>(std::max<int64_t>(n, 0)); };
+    const std::string hex(8, '0');  // start, last, step; an identity is no wider than its heading
+    layout.Measure({std::to_string(extent->lastId), "", hex, hex, std::to_string(extent->maxCount), hex});
+    layout.Widen(kSeriesColumn, characters(extent->seriesLength));
+    layout.Widen(kStateColumn, characters(extent->stateLength));
+    layout.Widen(kStationColumn, characters(extent->stationLength));
+    layout.Widen(kBurnerColumn, characters(extent->burnerLength));
+    std::string page = layout.Line(kBlockHeadings);
     // Blocks drawn meanwhile were not measured: they wait for the next listing.
-    return opened.ForEachBlock(series, [&](const production::SerialBlock& b) {
-        if (b.id > lastId) return false;
-        context.out << layout.Line(BlockRow(b));
-        return StillRead(context);
+    Status listed = opened.ForEachBlock(series, [&](const production::SerialBlock& b) {
+        if (b.id > extent->lastId) return false;
+        AppendBlockLine(page, layout, b);
+        return WrittenByPage(context, page);
     });
+    context.out << page;
+    return listed;
 }
 
 Status PrintBlocksJson(CliContext& context, store::ProductionStore& opened,
@@ -76,10 +110,10 @@ Status PrintBlocksJson(CliContext& context, store::ProductionStore& opened,
     json.BeginArray();
     Status listed = opened.ForEachBlock(series, [&](const production::SerialBlock& b) {
         store::WriteBlockJson(json, b);
-        context.out << text;
-        text.clear();
-        return StillRead(context);
+        return WrittenByPage(context, text);
     });
+    context.out << text;
+    text.clear();
     if (!listed) return listed;
     json.EndArray();
     context.out << text << "\n";
@@ -256,12 +290,7 @@ void ExportStore(CliContext& context, const std::optional<std::string>& storeOpt
         store::JsonWriter json(line);
         store::WriteOperationJson(json, op);
         line += '\n';
-        // Written a page at a time rather than a line at a time.
-        if (line.size() >= kExportChunkBytes) {
-            context.out << line;
-            line.clear();
-        }
-        return StillRead(context);
+        return WrittenByPage(context, line);
     });
     context.out << line;
     if (!exported) context.Fail(kExitFailed, exported.error().message);

@@ -81,13 +81,28 @@ void TableLayout::Measure(const std::vector<std::string>& row) {
     for (std::size_t c = 0; c < row.size(); ++c) widths_[c] = std::max(widths_[c], CharacterCount(row[c]));
 }
 
+void TableLayout::Widen(std::size_t column, std::size_t characters) {
+    if (column >= widths_.size()) widths_.resize(column + 1);
+    widths_[column] = std::max(widths_[column], characters);
+}
+
 std::string TableLayout::Line(const std::vector<std::string>& cells) const {
     std::string line;
-    for (std::size_t c = 0; c < cells.size(); ++c)
-        line +=
-            c + 1 < cells.size() ? PadRight(cells[c], (c < widths_.size() ? widths_[c] : 0) + 2) : cells[c];
-    line += '\n';
+    AppendLine(line, cells);
     return line;
+}
+
+void TableLayout::AppendLine(std::string& out, const std::vector<std::string>& cells) const {
+    for (std::size_t c = 0; c + 1 < cells.size(); ++c) AppendPadded(out, c, cells[c]);
+    if (!cells.empty()) out += cells.back();
+    out += '\n';
+}
+
+void TableLayout::AppendPadded(std::string& out, std::size_t column, std::string_view cell) const {
+    out += cell;
+    const std::size_t characters = CharacterCount(cell);
+    const std::size_t width = std::max(column < widths_.size() ? widths_[column] : 0, characters);
+    out.append(width + 2 - characters, ' ');
 }
 
 std::string FormatTable(const std::vector<std::string>& headings,

@@ -29,13 +29,21 @@ std::string PadRight(std::string_view utf8, std::size_t width);
 std::string FormatTable(const std::vector<std::string>& headings,
                         const std::vector<std::vector<std::string>>& rows);
 // The same table a row at a time, for listings too long to hold: every row
-// is measured in a first pass, then each line is made in a second.
+// is measured in a first pass, or the columns are widened to widths known
+// beforehand; then each line is made as it comes. An entry wider than its
+// column still ends in two blanks.
 class TableLayout {
 public:
     explicit TableLayout(const std::vector<std::string>& headings);
     void Measure(const std::vector<std::string>& row);
+    // The column at least `characters` wide.
+    void Widen(std::size_t column, std::size_t characters);
     // One line of the table, its line feed included.
     std::string Line(const std::vector<std::string>& cells) const;
+    // The same added to `out`, for a listing that writes a page at a time.
+    void AppendLine(std::string& out, const std::vector<std::string>& cells) const;
+    // One entry of a line that is not its last, padded to its column and two blanks.
+    void AppendPadded(std::string& out, std::size_t column, std::string_view cell) const;
 
 private:
     std::vector<std::size_t> widths_;

@@ -583,5 +583,121 @@ Cannot download: </translation>
         <source>还没有分配过序列号块。</source>
         <translation>No serial block has been drawn yet.</translation>
     </message>
+    <message>
+        <source>{blocks} 块,已取 {drawn} 个码,距 32 位上限还剩 {left}</source>
+        <translation>{blocks} blocks, {drawn} codes drawn, {left} left before the 32-bit end</translation>
+    </message>
+    <message>
+        <source>{state}:{n} 个码</source>
+        <translation>{state}: {n} codes</translation>
+    </message>
+    <message>
+        <source>已用</source>
+        <translation>used</translation>
+    </message>
+    <message>
+        <source>已发放</source>
+        <translation>issued</translation>
+    </message>
+    <message>
+        <source>作废</source>
+        <translation>void</translation>
+    </message>
+    <message>
+        <source>空缺</source>
+        <translation>gap</translation>
+    </message>
+    <message>
+        <source>预留</source>
+        <translation>reserved</translation>
+    </message>
+    <message>
+        <source>已关闭</source>
+        <translation>closed</translation>
+    </message>
+    <message>
+        <source>储备</source>
+        <translation>held</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>ok</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>failed</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>程序下载</source>
+        <translation>download</translation>
+    </message>
+    <message>
+        <source>读校验和</source>
+        <translation>checksum</translation>
+    </message>
+    <message>
+        <source>筛选条件无法使用:{error}</source>
+        <translation>the filters were refused: {error}</translation>
+    </message>
+    <message>
+        <source>例如 00001A2B</source>
+        <translation>e.g. 00001A2B</translation>
+    </message>
+    <message>
+        <source>正在追溯 {code} …</source>
+        <translation>tracing {code} …</translation>
+    </message>
+    <message>
+        <source>没有序列号块包含码 {code}</source>
+        <translation>no block holds code {code}</translation>
+    </message>
+    <message>
+        <source>滚动码</source>
+        <translation>code</translation>
+    </message>
+    <message>
+        <source>序列号块</source>
+        <translation>block</translation>
+    </message>
+    <message>
+        <source>编号 {id},{start} 至 {last},{state}</source>
+        <translation>{id}, {start} to {last}, {state}</translation>
+    </message>
+    <message>
+        <source>{burner}(标识 {id})</source>
+        <translation>{burner} (identity {id})</translation>
+    </message>
+    <message>
+        <source>源文件</source>
+        <translation>source</translation>
+    </message>
+    <message>
+        <source>校验和</source>
+        <translation>checksums</translation>
+    </message>
+    <message>
+        <source>分配者</source>
+        <translation>drawn by</translation>
+    </message>
+    <message>
+        <source>{station} 为 {burner} 分配,{t}</source>
+        <translation>{station} for {burner} at {t}</translation>
+    </message>
+    <message>
+        <source>图表库没有加载</source>
+        <translation>the chart library did not load</translation>
+    </message>
+    <message>
+        <source>图表库没有编入程序:运行 scripts/setup,再重新构建</source>
+        <translation>the chart library was not built in: run scripts/setup, then build again</translation>
+    </message>
+    <message>
+        <source>工单名</source>
+        <translation>job</translation>
+    </message>
 </context>
 </TS>

@@ -107,11 +107,35 @@ void JsonWriter::End(char bracket) {
 }
 
 void JsonWriter::Key(std::string_view key) {
-    // Keys are this program's own plain words.
-    Separate();
-    out_ += '"';
-    out_ += key;
-    out_ += indent_ >= 0 ? "\": " : "\":";
+    // Keys are this program's own plain words. The comma, the line's
+    // indent and the key go in with one append: a listing of a million
+    // blocks writes thirteen million keys.
+    char piece[160];
+    const std::size_t indent = indent_ >= 0 && depth_ > 0 ? static_cast<std::size_t>(indent_ * depth_) : 0;
+    if (afterKey_ || key.size() + indent + 6 > sizeof piece) {
+        Separate();
+        out_ += '"';
+        out_ += key;
+        out_ += indent_ >= 0 ? "\": " : "\":";
+        afterKey_ = true;
+        return;
+    }
+    std::size_t n = 0;
+    if (!first_) piece[n++] = ',';
+    if (indent_ >= 0 && depth_ > 0) {
+        piece[n++] = '\n';
+        std::fill_n(piece + n, indent, ' ');
+        n += indent;
+    }
+    piece[n++] = '"';
+    key.copy(piece + n, key.size());
+    n += key.size();
+    piece[n++] = '"';
+    piece[n++] = ':';
+    if (indent_ >= 0) piece[n++] = ' ';
+    out_.append(piece, n);
+    first_ = false;
+    justOpened_ = false;
     afterKey_ = true;
 }
 

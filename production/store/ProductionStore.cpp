@@ -98,6 +98,10 @@ Result<int64_t> ProductionStore::BlockCount() {
     return store::BlockCount(*database_);
 }
 
+Result<BlockExtent> ProductionStore::BlockExtentOf(const std::optional<std::string>& series) {
+    return store::BlockExtentOf(*database_, series);
+}
+
 Result<std::vector<Trace>> ProductionStore::TraceCode(uint32_t code,
                                                       const std::optional<std::string>& series) {
     auto blocks = BlocksHolding(*database_, code, series);

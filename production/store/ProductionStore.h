@@ -75,6 +75,7 @@ public:
     Status ForEachBlock(const std::optional<std::string>& series,
                         const std::function<bool(const SerialBlock&)>& visit);
     Result<int64_t> BlockCount();
+    Result<BlockExtent> BlockExtentOf(const std::optional<std::string>& series);
     // Every block that holds the code (several series may), newest first.
     Result<std::vector<Trace>> TraceCode(uint32_t code, const std::optional<std::string>& series);
     // The block a burner's last good download used, if any: what it should hold.

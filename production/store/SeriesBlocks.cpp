@@ -86,11 +86,22 @@ Status CheckSeriesName(std::string_view name) {
     return Status::Ok();
 }
 
-Result<SerialBlock> BlockFrom(const SqlRow& row) {
+namespace {
+
+// A text column into a string kept from the last row, its room reused.
+void AssignText(const SqlRow& row, std::size_t column, std::string& into) {
+    if (const auto* text = std::get_if<std::string>(&row.at(column)))
+        into.assign(*text);
+    else
+        into = AsText(row.at(column)).value_or("");
+}
+
+// Into a block kept from the last row: a listing of a million blocks makes
+// no strings anew.
+Status ReadBlock(const SqlRow& row, SerialBlock& block) {
     if (row.size() < C.names.size()) return Error{"a block row of the wrong shape"};
-    SerialBlock block;
     block.id = Integer(row, C["id"]);
-    block.series = Text(row, C["series"]);
+    AssignText(row, C["series"], block.series);
     const int64_t start = Integer(row, C["start_code"]), count = Integer(row, C["code_count"]),
                   step = Integer(row, C["step"]);
     if (start < 0 || count < 0 || step < 0 || count >= kRollingCodeEnd || step >= kRollingCodeEnd ||
@@ -100,13 +111,21 @@ Result<SerialBlock> BlockFrom(const SqlRow& row) {
     block.start = static_cast<uint32_t>(start);
     block.count = static_cast<uint32_t>(count);
     block.step = static_cast<uint32_t>(step);
-    block.state = Text(row, C["state"]);
-    block.station = Text(row, C["station"]);
-    block.burner = Text(row, C["burner"]);
+    AssignText(row, C["state"], block.state);
+    AssignText(row, C["station"], block.station);
+    AssignText(row, C["burner"], block.burner);
     block.burnerId = Optional<uint32_t>(row, C["burner_id"]);
-    block.time = Text(row, C["drawn"]);
+    AssignText(row, C["drawn"], block.time);
     block.used = Optional<uint32_t>(row, C["used"]);
-    block.reason = Text(row, C["reason"]);
+    AssignText(row, C["reason"], block.reason);
+    return Status::Ok();
+}
+
+}  // namespace
+
+Result<SerialBlock> BlockFrom(const SqlRow& row) {
+    SerialBlock block;
+    if (Status read = ReadBlock(row, block); !read) return read.error();
     return block;
 }
 
@@ -267,16 +286,16 @@ Status ForEachBlock(SqlDatabase& db, const std::optional<std::string>& series,
                                (series ? " AND series = $3" : "") + " ORDER BY id LIMIT $2";
     SqlParams params{int64_t{0}, kPage};
     if (series) params.emplace_back(*series);
+    SerialBlock block;
     for (;;) {
         int64_t rows = 0;
         bool stopped = false;
         std::optional<Error> bad;
         Status read = db.Each(select, params, [&](const SqlRow& row) {
             ++rows;
-            auto block = BlockFrom(row);
-            if (!block) return bad = block.error(), false;
-            params[0] = block->id;
-            stopped = !visit(*block);
+            if (Status made = ReadBlock(row, block); !made) return bad = made.error(), false;
+            params[0] = block.id;
+            stopped = !visit(block);
             return !stopped;
         });
         if (!read) return read;
@@ -289,6 +308,20 @@ Result<int64_t> BlockCount(SqlDatabase& db) {
     auto rows = db.Query("SELECT COUNT(*) FROM serial_blocks");
     if (!rows) return rows.error();
     return rows->empty() ? 0 : Integer(rows->front(), 0);
+}
+
+Result<BlockExtent> BlockExtentOf(SqlDatabase& db, const std::optional<std::string>& series) {
+    // One scan: measuring by reading every block first would read them twice.
+    const std::string select =
+        "SELECT MAX(id), MAX(code_count), MAX(LENGTH(series)), MAX(LENGTH(state)), MAX(LENGTH(station)),"
+        " MAX(LENGTH(burner)) FROM serial_blocks" +
+        std::string(series ? " WHERE series = $1" : "");
+    auto rows = series ? db.Query(select, {*series}) : db.Query(select);
+    if (!rows) return rows.error();
+    if (rows->empty()) return BlockExtent{};
+    const SqlRow& row = rows->front();
+    return BlockExtent{Integer(row, 0), Integer(row, 1), Integer(row, 2),
+                       Integer(row, 3), Integer(row, 4), Integer(row, 5)};
 }
 
 Result<std::optional<SerialBlock>> LatestBlockOfBurner(SqlDatabase& db, uint32_t burnerId) {

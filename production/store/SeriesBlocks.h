@@ -85,10 +85,22 @@ Status SettleBlock(SqlDatabase& db, int64_t blockId, std::string_view to, std::s
 
 Result<std::vector<SerialBlock>> Blocks(SqlDatabase& db, const std::optional<std::string>& series);
 // The same one block at a time, in id order, never all in memory; stops
-// when visit returns false.
+// when visit returns false. The block is one object refilled for each row:
+// a visitor copies what it keeps.
 Status ForEachBlock(SqlDatabase& db, const std::optional<std::string>& series,
                     const std::function<bool(const SerialBlock&)>& visit);
 Result<int64_t> BlockCount(SqlDatabase& db);
+// The largest id and count of the blocks and the longest of their texts, in
+// characters: what a table of them needs before its first row. All 0 for none.
+struct BlockExtent {
+    int64_t lastId = 0;
+    int64_t maxCount = 0;
+    int64_t seriesLength = 0;
+    int64_t stateLength = 0;
+    int64_t stationLength = 0;
+    int64_t burnerLength = 0;
+};
+Result<BlockExtent> BlockExtentOf(SqlDatabase& db, const std::optional<std::string>& series);
 // The newest block issued to a burner (by identity) that its download used.
 Result<std::optional<SerialBlock>> LatestBlockOfBurner(SqlDatabase& db, uint32_t burnerId);
 // A trace lists at most this many blocks: one a series, and a few void ones.

@@ -323,6 +323,97 @@ TEST(ProductionStoreLine, AListingPipedToHeadEndsQuietly) {
     }
 }
 
+// The text listing is printed as it is read, its widths from the store's
+// longest texts: counted in characters on either engine (a Chinese station
+// name is three bytes a character), and only of the series listed.
+std::vector<std::string> Characters(std::string_view line) {
+    std::vector<std::string> characters;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80 && !characters.empty())
+            characters.back() += line[i];
+        else
+            characters.emplace_back(1, line[i]);
+    }
+    return characters;
+}
+
+// Each entry of a line and the character it starts at; entries end at two blanks.
+std::vector<std::pair<std::size_t, std::string>> Entries(std::string_view line) {
+    const std::vector<std::string> characters = Characters(line);
+    std::vector<std::pair<std::size_t, std::string>> entries;
+    for (std::size_t i = 0; i < characters.size();) {
+        std::size_t end = i;
+        std::string entry;
+        while (end < characters.size() &&
+               !(characters[end] == " " && end + 1 < characters.size() && characters[end + 1] == " "))
+            entry += characters[end++];
+        entries.emplace_back(i, entry);
+        for (i = end; i < characters.size() && characters[i] == " ";) ++i;
+    }
+    return entries;
+}
+
+void FillForTheListing(const production::store::StoreLocation& location) {
+    auto opened = production::store::ProductionStore::Open(location);
+    ASSERT_TRUE(opened) << opened.error().message;
+    const production::store::DrawRequest draws[] = {
+        {"default",
+         0x1000,
+         10,
+         1,
+         "装配-一号线-北区",
+         {{"sim:a", 0x0A}, {"sim:/run/a-longer-burner", std::nullopt}}},
+        {"rework", 0x1000, 1000, 1, "rw", {{"sim:b", std::nullopt}}},
+        {"default", 0x1000, 10, 1, "line-1\x01\x02", {{"sim:c", std::nullopt}}},
+    };
+    for (const auto& draw : draws) ASSERT_TRUE(opened->DrawBlocks(draw));
+}
+
+void ExpectTheSerialsListingLinesUp(const std::string& store) {
+    constexpr std::size_t kPadded = 10;  // every column but the time
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"serials", "--store", store},
+          std::vector<std::string>{"serials", "--series", "rework", "--store", store}}) {
+        ProcessResult listed = RunCli(BuiltSamples(), arguments);
+        ASSERT_EQ(listed.exitCode, 0) << listed.standardError;
+        std::istringstream lines(listed.standardOutput);
+        std::string heading;
+        ASSERT_TRUE(std::getline(lines, heading));
+        const auto columns = Entries(heading);
+        ASSERT_EQ(columns.size(), kPadded + 1) << heading;
+        std::vector<std::size_t> widest(kPadded);
+        for (std::size_t c = 0; c < kPadded; ++c) widest[c] = Characters(columns[c].second).size();
+        int rows = 0;
+        for (std::string line; std::getline(lines, line); ++rows) {
+            const auto entries = Entries(line);
+            ASSERT_GE(entries.size(), kPadded + 1) << line;
+            if (line.find("\\x01") != std::string::npos) {
+                // Escaped, wider than the store's measure: out of line, yet apart.
+                EXPECT_EQ(entries[7].second, "line-1\\x01\\x02") << line;
+                EXPECT_EQ(entries[8].second, "sim:c") << line;
+                continue;
+            }
+            for (std::size_t c = 0; c < kPadded; ++c) {
+                EXPECT_EQ(entries[c].first, columns[c].first) << arguments[1] << ": " << line;
+                widest[c] = std::max(widest[c], Characters(entries[c].second).size());
+            }
+        }
+        EXPECT_EQ(rows, arguments.size() == 3 ? 4 : 1) << listed.standardOutput;
+        // No wider than needed: each column's widest entry and two blanks.
+        for (std::size_t c = 0; c + 1 < columns.size(); ++c)
+            EXPECT_EQ(columns[c + 1].first - columns[c].first, widest[c] + 2)
+                << arguments[1] << ": " << columns[c].second << "\n"
+                << listed.standardOutput;
+    }
+}
+
+TEST(ProductionStoreLine, TheSerialsListingLinesUpAsItIsRead) {
+    TempDirectory dir;
+    const std::string store = (dir / "line.db").string();
+    FillForTheListing(*production::store::ParseStoreLocation(store));
+    ExpectTheSerialsListingLinesUp(store);
+}
+
 TEST(ProductionStoreLine, AFifoNamedAsTheStoreIsRefusedAtOnce) {
     TempDirectory dir;
     const auto fifo = dir / "line.db";
@@ -338,6 +429,16 @@ TEST(ProductionStoreLine, AFifoNamedAsTheStoreIsRefusedAtOnce) {
         EXPECT_EQ(result.exitCode, 1) << command.front();
         EXPECT_THAT(result.standardError, HasSubstr("a FIFO, not a regular file")) << command.front();
     }
+}
+
+TEST(ProductionStorePostgres, TheSerialsListingLinesUpAsItIsRead) {
+    std::string why;
+    auto server = PostgresTestServer::SharedUri(why);
+    if (!server) GTEST_SKIP() << why;
+    auto uri = FreshDatabase(*server, "listing", why);
+    ASSERT_TRUE(uri) << why;
+    FillForTheListing(*production::store::ParseStoreLocation(*uri));
+    ExpectTheSerialsListingLinesUp(*uri);
 }
 
 // Four stations, each a process driving its own two burners, share one

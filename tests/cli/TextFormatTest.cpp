@@ -32,6 +32,23 @@ TEST(FormatTable, EveryColumnTakesItsWidestEntryAndTwoBlanks) {
     for (const Case& c : cases) EXPECT_EQ(FormatTable(c.headings, c.rows), c.table) << c.what;
 }
 
+// A listing laid out before its rows are read: widths known beforehand, and
+// an entry wider than its column (escaped after it was measured) kept apart.
+TEST(TableLayout, WidenedColumnsAndEntriesWiderThanTheirColumn) {
+    TableLayout layout({"id", "station", "burner"});
+    layout.Widen(1, 9);
+    const struct {
+        std::vector<std::string> cells;
+        std::string line;
+    } cases[] = {
+        {{"id", "station", "burner"}, "id  station    burner\n"},
+        {{"1", "装配", "sim:a"}, "1   装配         sim:a\n"},
+        {{"2", "line-1\\x01\\x02", "sim:b"}, "2   line-1\\x01\\x02  sim:b\n"},
+        {{"123456", "a", "b"}, "123456  a          b\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(layout.Line(c.cells), c.line) << c.cells[1];
+}
+
 // A live line wider than the terminal wraps and throws the block's rows off.
 TEST(FitColumns, CutsToWhatTheTerminalShowsWideCharactersTakingTwo) {
     const struct {

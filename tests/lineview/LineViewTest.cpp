@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -843,6 +844,32 @@ TEST_P(LineViewTest, ThePageTextsFollowAcceptLanguageOrTheSwitch) {
     }
     auto [status, body] = Get("/api/v1/texts?language=fr");
     EXPECT_EQ(status, 400);
+}
+
+// A name the page asks for that the catalogue lacks shows as the bare name,
+// in English, on the Chinese page. The page names a text in t("name"),
+// data-text and data-placeholder, and as a camel-case literal (a word's text).
+TEST_P(LineViewTest, EveryTextThePageNamesIsServed) {
+    StartServer();
+    auto [status, body] = Get("/api/v1/texts?language=zh");
+    ASSERT_EQ(status, 200);
+    auto script = client_->Get("/line.js");
+    auto page = client_->Get("/");
+    ASSERT_TRUE(script && page);
+    struct Source {
+        std::string text;
+        std::regex name;
+    };
+    std::set<std::string> named;
+    for (const Source& source :
+         {Source{script->body, std::regex(R"re(\bt\("(\w+)")re")},
+          Source{script->body, std::regex(R"re("([a-z][a-z0-9]*[A-Z]\w*)")re")},
+          Source{page->body, std::regex(R"re(data-(?:text|placeholder)="(\w+)")re")}}) {
+        for (std::sregex_iterator m(source.text.begin(), source.text.end(), source.name), end; m != end; ++m)
+            named.insert((*m)[1].str());
+    }
+    EXPECT_GT(named.size(), 40u) << "the patterns no longer find the page's texts";
+    for (const std::string& name : named) EXPECT_TRUE(body["texts"].contains(name)) << name;
 }
 
 TEST(AlarmCommandTest, AFailingOrHangingCommandIsLoggedAndKilled) {

@@ -107,6 +107,7 @@ std::vector<Question> Questions() {
         {"trace's operation", [](SqlDatabase& db) { return LatestOfBlock(db, 1).ok(); }},
         {"serials", [](SqlDatabase& db) { return Blocks(db, std::nullopt).ok(); }},
         {"serials --series", [](SqlDatabase& db) { return Blocks(db, "default").ok(); }},
+        {"serials --series: widths", [](SqlDatabase& db) { return BlockExtentOf(db, "default").ok(); }},
         {"store export",
          [](SqlDatabase& db) {
              return ForEachOperation(db, [](const OperationRecord&) { return true; }).ok();
@@ -116,6 +117,7 @@ std::vector<Question> Questions() {
         {"line view newest id", [](SqlDatabase& db) { return NewestOperationId(db).ok(); }},
         {"serials check: count", [](SqlDatabase& db) { return BlockCount(db).ok(); }, true},
         {"serials check: overlaps", [](SqlDatabase& db) { return Overlaps(db).ok(); }, true},
+        {"serials: widths", [](SqlDatabase& db) { return BlockExtentOf(db, std::nullopt).ok(); }, true},
         {"line view series", [](SqlDatabase& db) { return Series(db).ok(); }, true},
     };
 }

@@ -20,6 +20,17 @@ function t(name, values = {}) {
   return text;
 }
 
+// Words the API answers with, as the page shows them; anything else as it came.
+const wordTexts = {
+  ok: "outcomeOk", failed: "outcomeFailed", unknown: "outcomeUnknown",
+  download: "operationDownload", checksum: "operationChecksum",
+  used: "stateUsed", issued: "stateIssued", void: "stateVoid", gap: "stateGap", reserved: "stateReserved",
+  closed: "stateClosed", held: "stateHeld",
+};
+function word(value) {
+  return Object.hasOwn(wordTexts, value) ? t(wordTexts[value]) : value;
+}
+
 // The language the browser asks for first, unless the switch chose one,
 // which is remembered in this browser.
 const languageKey = "tovrin-language";
@@ -30,6 +41,7 @@ async function loadTexts() {
   document.documentElement.lang = body.language === "zh" ? "zh-CN" : "en";
   document.title = "Tovrin: " + t("title");
   for (const node of document.querySelectorAll("[data-text]")) node.textContent = t(node.dataset.text);
+  for (const node of document.querySelectorAll("[data-placeholder]")) node.placeholder = t(node.dataset.placeholder);
   for (const button of document.querySelectorAll("[data-language]"))
     button.classList.toggle("chosen", button.dataset.language === body.language);
 }
@@ -116,7 +128,7 @@ function stationTile(s) {
   tile.append(el("div", "name", s.station), el("div", "yield", percent(s.ok, s.failed)),
     el("div", "counts", t("countsToday", { ok: s.ok, failed: s.failed })));
   if (s.last) {
-    tile.append(el("div", "last", t("last") + " " + localTime(s.last.time) + " " + s.last.outcome + " " + s.last.burner));
+    tile.append(el("div", "last", t("last") + " " + localTime(s.last.time) + " " + word(s.last.outcome) + " " + s.last.burner));
     const quiet = minutesSince(s.last.time);
     if (quiet >= view.quietMinutes) {
       tile.classList.add("quiet");
@@ -156,7 +168,7 @@ const columns = ["time", "station", "operation", "outcome", "burner", "chip", "m
 function operationRow(op) {
   const row = el("tr", op.outcome);
   row.dataset.id = op.id;
-  const cells = [[localTime(op.time), "time"], [op.station, "free"], [op.operation], [op.outcome, "outcome"],
+  const cells = [[localTime(op.time), "time"], [op.station, "free"], [word(op.operation)], [word(op.outcome), "outcome"],
     [op.burner + (op.burnerId ? " (" + op.burnerId + ")" : ""), "free"], [op.chip, "free"], [op.message, "free"]];
   cells.forEach(([text, cls], i) => {
     const cell = el("td", cls, text);
@@ -202,7 +214,7 @@ async function loadOperations() {
     problem.hidden = true;
   } catch (error) {
     if (error.status !== 400) throw error;
-    problem.textContent = error.message;
+    problem.textContent = t("filtersRefused", { error: error.message });
     problem.hidden = false;
     document.querySelector("#operations tbody").replaceChildren();
     return;
@@ -268,14 +280,14 @@ async function loadSeries() {
     row.dataset.series = s.series;
     const drawn = s.used + s.issued + s.void + s.gap + s.reserved;
     const title = el("div", "title");
-    title.append(el("strong", null, s.series), el("span", "left",
-      s.blocks + " blocks, " + drawn.toLocaleString() + " codes drawn, " + s.left.toLocaleString() + " left before the 32-bit end"));
+    title.append(el("strong", null, s.series), el("span", "left", t("seriesCodes",
+      { blocks: s.blocks.toLocaleString(), drawn: drawn.toLocaleString(), left: s.left.toLocaleString() })));
     const bar = el("div", "bar");
     for (const part of ["used", "issued", "void", "gap", "reserved"]) {
       if (s[part] === 0) continue;
       const segment = el("span", part);
       segment.style.width = (100 * s[part] / drawn) + "%";
-      segment.title = part + ": " + s[part].toLocaleString();
+      segment.title = t("stateCodes", { state: word(part), n: s[part].toLocaleString() });
       bar.append(segment);
     }
     row.append(title, bar);
@@ -289,7 +301,7 @@ async function trace(event) {
   event.preventDefault();
   const code = document.getElementById("trace-code").value.trim();
   const result = document.getElementById("trace-result");
-  result.replaceChildren(el("p", null, "tracing " + code + " …"));
+  result.replaceChildren(el("p", null, t("tracing", { code })));
   try {
     const traced = await getJson("/trace/" + encodeURIComponent(code));
     const blocks = traced.blocks || [{ block: traced.block, operation: traced.operation }];
@@ -297,24 +309,32 @@ async function trace(event) {
     if (blocks.length > 1) lists.unshift(el("p", "trace-many", t("seriesHold", { n: blocks.length })));
     result.replaceChildren(...lists);
   } catch (error) {
-    result.replaceChildren(el("p", "error", error.message));
+    // The store's own refusal names the code as typed; the page says it in its language.
+    const shown = error.status === 404 ? t("noBlockHolds", { code: code.toUpperCase().padStart(8, "0") })
+      : error.status === 503 ? t("storeUnavailable") : error.message;
+    result.replaceChildren(el("p", "error", shown));
   }
 }
 
+// Each fact: its class (trace-NAME), its label's text and its value.
 function traceList(code, block, op) {
   const hex = (n) => n.toString(16).toUpperCase().padStart(8, "0");
   const list = el("dl");
-  const facts = [["code", hex(code)], ["series", block.series], ["block", block.id + ", " +
-    hex(block.start) + " to " + hex(block.last) + ", " + block.state]];
+  const facts = [["code", "traceCode", hex(code)], ["series", "seriesFilter", block.series],
+    ["block", "traceBlock", t("traceBlockRange", { id: block.id, start: hex(block.start), last: hex(block.last),
+      state: word(block.state) })]];
   if (op) {
-    facts.push(["station", op.station], ["burner", op.burner + (op.burnerId ? " (identity " + op.burnerId + ")" : "")],
-      ["time", localTime(op.time)], ["source", (op.source || "–") + (op.sourceSha256 ? "  sha256 " + op.sourceSha256 : "")],
-      ["checksums", "qvb " + (op.qvbChecksum || "–") + ", rom " + (op.romChecksum || "–")],
-      ["outcome", op.outcome + ": " + op.message]);
+    facts.push(["station", "station", op.station],
+      ["burner", "burner", op.burnerId ? t("traceIdentity", { burner: op.burner, id: op.burnerId }) : op.burner],
+      ["time", "time", localTime(op.time)],
+      ["source", "traceSource", (op.source || "–") + (op.sourceSha256 ? "  sha256 " + op.sourceSha256 : "")],
+      ["checksums", "traceChecksums", "qvb " + (op.qvbChecksum || "–") + ", rom " + (op.romChecksum || "–")],
+      ["outcome", "outcome", word(op.outcome) + ": " + op.message]);
   } else {
-    facts.push(["drawn by", block.station + " for " + block.burner + " at " + localTime(block.time)]);
+    facts.push(["drawn-by", "traceDrawnBy", t("traceDrawn", { station: block.station, burner: block.burner,
+      t: localTime(block.time) })]);
   }
-  for (const [name, value] of facts) list.append(el("dt", null, name), el("dd", "trace-" + name.replace(" ", "-"), value));
+  for (const [name, label, value] of facts) list.append(el("dt", null, t(label)), el("dd", "trace-" + name, value));
   return list;
 }
 
@@ -370,12 +390,24 @@ async function acknowledge(id) {
   await loadAlarms();
 }
 
+// uPlot's own time labels are English (5pm, 12/13/26): the chart's times read
+// as the page's others do, 24 hours in the factory's zone; a day's start by its date.
+let hourFormat = null;
+function hourLabel(ts) {
+  if (!hourFormat) {
+    hourFormat = new Intl.DateTimeFormat("sv-SE", { timeZone: view.timeZone || undefined, month: "2-digit",
+      day: "2-digit", hour: "2-digit", minute: "2-digit", hourCycle: "h23" });
+  }
+  const part = Object.fromEntries(hourFormat.formatToParts(new Date(ts * 1000)).map((p) => [p.type, p.value]));
+  return part.hour === "00" && part.minute === "00" ? part.month + "-" + part.day : part.hour + ":" + part.minute;
+}
+
 // Yield per hour per station.
 let chart = null;
 async function loadChart() {
   const box = document.getElementById("chart");
   if (typeof uPlot === "undefined") {
-    box.replaceChildren(el("p", "error", window.uPlotMissing || "the chart library did not load"));
+    box.replaceChildren(el("p", "error", t(window.uPlotMissing ? "chartNotBuilt" : "chartMissing")));
     return;
   }
   const body = await getJson("/yield?hours=24");
@@ -383,7 +415,7 @@ async function loadChart() {
   const xs = body.hours.map((h) => Date.parse(h) / 1000);
   const palette = ["#58a6ff", "#3fb950", "#f0883e", "#a371f7", "#f85149", "#e3b341", "#39c5cf", "#db61a2"];
   const data = [xs];
-  const series = [{}];
+  const series = [{ label: t("time"), value: (u, ts) => (ts == null ? "–" : localTime(new Date(ts * 1000).toISOString())) }];
   body.stations.forEach((s, i) => {
     data.push(s.ok.map((ok, h) => (ok + s.failed[h] === 0 ? null : (100 * ok) / (ok + s.failed[h]))));
     series.push({ label: s.station, stroke: palette[i % palette.length], width: 2, spanGaps: true,
@@ -395,7 +427,7 @@ async function loadChart() {
     padding: [14, 8, 0, 0],
     tzDate: (ts) => (view.timeZone ? uPlot.tzDate(new Date(ts * 1e3), view.timeZone) : new Date(ts * 1e3)),
     scales: { y: { range: [0, 100] } },
-    axes: [{ stroke: "#93a1ad", grid: { stroke: "#2d333b" } },
+    axes: [{ stroke: "#93a1ad", grid: { stroke: "#2d333b" }, values: (u, ticks) => ticks.map(hourLabel) },
       { stroke: "#93a1ad", grid: { stroke: "#2d333b" }, size: 60, values: (u, ticks) => ticks.map((t) => t + " %") }],
   };
   if (chart) chart.destroy();

@@ -1,2 +1,2 @@
-// Built without node_modules/uplot: the page shows where the chart went.
-window.uPlotMissing = "the chart library was not built in: run scripts/setup, then build again";
+// Built without node_modules/uplot: the page says where the chart went, in its own words.
+window.uPlotMissing = true;
