@@ -5,7 +5,8 @@
 // percentile and its ratio to the 50 ms goal; the whole page's requests one
 // after another; and the process's peak memory. TOVRIN_BENCH_OPERATIONS
 // sets another count. The SQLite store is kept in TOVRIN_BENCH_CACHE
-// (default ~/.cache/tovrin-bench) and reused by the next run.
+// (default ~/.cache/tovrin-bench) and reused by the next run; so is a
+// PostgreSQL one on a server TOVRIN_BENCH_POSTGRES names.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -68,6 +69,9 @@ fs::path CachedStore() {
 }
 
 std::optional<std::string> PostgresUri() {
+    // TOVRIN_BENCH_POSTGRES=URI takes a server of one's own, whose filled
+    // store the next run reuses as the SQLite one is.
+    if (const char* given = std::getenv("TOVRIN_BENCH_POSTGRES"); given && *given) return std::string(given);
     return tovrin::bench::ScratchPostgresUri("lineview-bench");
 }
 

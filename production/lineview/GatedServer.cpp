@@ -50,6 +50,12 @@ constexpr std::string_view kBusy =
 
 GatedServer::GatedServer(GateLimits limits) : limits_(limits) {
     new_task_queue = [] { return new AtOnce; };
+    // The library listens with its own backlog and keeps the socket to
+    // itself: note it here, where the library hands it over before binding.
+    set_socket_options([this](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening_ = sock;
+    });
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     epoll_event event{};
@@ -58,6 +64,11 @@ GatedServer::GatedServer(GateLimits limits) : limits_(limits) {
     epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
     gatherer_ = std::thread([this] { Gather(); });
     for (std::size_t i = 0; i < limits_.workers; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+void GatedServer::WidenBacklog() {
+    // Listening again on a listening socket only sets its backlog.
+    if (const int fd = listening_; fd >= 0) (void)::listen(fd, limits_.backlog);
 }
 
 GatedServer::~GatedServer() {

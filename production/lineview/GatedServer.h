@@ -28,6 +28,10 @@ struct GateLimits {
     std::size_t maxQueued = 256;
     std::size_t maxHeadBytes = 16 * 1024;
     std::size_t maxRequestsPerConnection = 100;
+    // Connections the kernel holds until they are accepted: every browser of
+    // a line reconnects at once after a restart, and the library's 5 drops
+    // the rest's first try, which then waits a second or more for its next.
+    int backlog = 512;
 };
 
 // An HTTP server whose workers only ever see whole request heads: one
@@ -42,6 +46,8 @@ public:
 
     // Closes every connection and joins the threads; after httplib's stop().
     void Shutdown();
+    // After a bind: the listening socket takes limits.backlog connections.
+    void WidenBacklog();
 
 private:
     struct Waiting {
@@ -74,6 +80,7 @@ private:
 
     const GateLimits limits_;
     int epoll_ = -1;
+    std::atomic<int> listening_{-1};
     int wake_ = -1;
     std::mutex gateMutex_;
     std::unordered_map<int, Waiting> waiting_;

@@ -77,12 +77,14 @@ Status LineServer::Bind() {
     if (options_.port == 0) {
         port_ = server_->bind_to_any_port(options_.host);
         if (port_ <= 0) return Error{"cannot listen on " + options_.host};
+        server_->WidenBacklog();
         return Status::Ok();
     }
     if (!server_->bind_to_port(options_.host, options_.port))
         return Error{"cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
                      " (in use, or not an address of this machine)"};
     port_ = options_.port;
+    server_->WidenBacklog();
     return Status::Ok();
 }
 

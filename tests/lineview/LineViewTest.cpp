@@ -973,6 +973,46 @@ TEST(LineViewRestartTest, TheStoreConnectionIsRemadeAfterPostgresRestarts) {
     serving.join();
 }
 
+// Every browser of a line reconnects at once after a restart: the kernel
+// must hold all of their connections until the server takes them, or the
+// ones it dropped wait a second or more to try again.
+TEST(LineViewRestartTest, AWholeLinesBrowsersConnectingAtOnceAreAllHeld) {
+    TempDirectory folder;
+    const auto location = *store::ParseStoreLocation((folder / "production.db").string());
+    ASSERT_TRUE(ProductionStore::Open(location));
+    auto created = LineServer::Create({location, "127.0.0.1", 0, std::nullopt});
+    ASSERT_TRUE(created) << created.error().message;
+    auto& line = **created;
+    ASSERT_TRUE(line.Bind());
+    // Not serving yet: only the kernel's queue holds the connections.
+    constexpr int kBrowsers = 100;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(line.Port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<pollfd> browsers;
+    for (int i = 0; i < kBrowsers; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        (void)connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        browsers.push_back({fd, POLLOUT, 0});
+    }
+    // A held connection is made at once; a dropped one never is, however long we wait.
+    std::size_t held = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         held < browsers.size() && std::chrono::steady_clock::now() < until;) {
+        (void)poll(browsers.data(), browsers.size(), 100);
+        held = static_cast<std::size_t>(std::count_if(browsers.begin(), browsers.end(), [](const pollfd& p) {
+            int error = 0;
+            socklen_t size = sizeof error;
+            return (p.revents & POLLOUT) && getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+                   error == 0;
+        }));
+    }
+    EXPECT_EQ(held, browsers.size());
+    for (const pollfd& p : browsers) close(p.fd);
+}
+
 TEST(LineViewRestartTest, AnSqliteStoreMovedAwayAndBackIsServedAgain) {
     TempDirectory folder;
     const auto path = folder / "production.db";
