@@ -26,7 +26,7 @@ Status UndoSchemaAfter(production::store::SqlDatabase& db, int version) {
     undo.insert(undo.end(),
                 {
                     {6, "DROP INDEX operations_by_station_time"},
-        {6, "DROP TABLE operation_hours"},
+                    {6, "DROP TABLE operation_hours"},
                     {6, "DROP TABLE block_counts"},
                     {5, "DROP INDEX operations_by_time"},
                     {5, "CREATE INDEX operations_by_time ON operations (recorded)"},
