@@ -65,16 +65,27 @@ public:
     }
     Status BeginSchemaChange() override {
         if (Status begun = Begin("BEGIN"); !begun) return begun;
-        return Execute("SELECT pg_advisory_xact_lock(" + std::string(kSchemaLockKey) + ")");
+        if (Status locked = Execute("SELECT pg_advisory_xact_lock(" + std::string(kSchemaLockKey) + ")");
+            !locked)
+            return locked;
+        // A migration fills new tables and indexes from every row, once: on
+        // a store of millions that takes longer than any question may.
+        if (Status unbounded = Execute("SET LOCAL statement_timeout = 0"); !unbounded) {
+            Rollback();
+            return unbounded;
+        }
+        questionDeadline_ = deadline_;
+        deadline_ = std::chrono::milliseconds(kSchemaChangeWaitMs);
+        return Status::Ok();
     }
     Status Commit() override {
         Status committed = Execute("COMMIT");
-        inTransaction_ = false;
+        Ended();
         return committed;
     }
     void Rollback() override {
         if (inTransaction_) (void)Execute("ROLLBACK");
-        inTransaction_ = false;
+        Ended();
     }
     Result<std::vector<std::string>> TableNames() override {
         return Names(
@@ -187,6 +198,12 @@ private:
         }
     }
 
+    void Ended() {
+        inTransaction_ = false;
+        if (questionDeadline_) deadline_ = *questionDeadline_;
+        questionDeadline_.reset();
+    }
+
     Status Begin(std::string_view sql) {
         Status begun = Execute(sql);
         inTransaction_ = begun.ok();
@@ -222,6 +239,8 @@ private:
     bool timedOut_ = false;
     std::vector<std::string> sessionSettings_;
     std::chrono::milliseconds deadline_{kDefaultStatementTimeoutMs + kAnswerGraceMs};
+    // The usual deadline, while a schema change has lifted it.
+    std::optional<std::chrono::milliseconds> questionDeadline_;
 };
 
 // The server's statement_timeout as SHOW gives it ("30s", "500ms", "1min",

@@ -1172,6 +1172,29 @@ TEST_F(PostgresPrivateServerTest, AFrozenServerFailsAStatementWithinItsTimeOut) 
     EXPECT_EQ(thawed->front().start, 10u);
 }
 
+// A migration reads every row once, which on a large store takes longer
+// than any question may: a schema change lifts the statement time-out, and
+// only for itself.
+TEST(PostgresStoreTest, ASchemaChangeAloneRunsWithoutTheStatementTimeOut) {
+    std::string why;
+    auto server = testing::PostgresTestServer::SharedUri(why);
+    if (!server) GTEST_SKIP() << why;
+    auto uri = testing::FreshDatabase(*server, "schema_change_time", why);
+    ASSERT_TRUE(uri) << why;
+    const std::string shortTimeOut =
+        *uri + (uri->find('?') == std::string::npos ? "?" : "&") + "options=-c%20statement_timeout%3D200";
+    auto opened = OpenPostgresDatabase(shortTimeOut, "postgresql://test", false);
+    ASSERT_TRUE(opened) << opened.error().message;
+    SqlDatabase& db = **opened;
+    const std::string longer = "SELECT pg_sleep(0.6)";
+    EXPECT_FALSE(db.Query(longer));
+    ASSERT_TRUE(db.BeginSchemaChange());
+    auto slept = db.Query(longer);
+    EXPECT_TRUE(slept) << slept.error().message;
+    ASSERT_TRUE(db.Commit());
+    EXPECT_FALSE(db.Query(longer));
+}
+
 TEST(PostgresStoreTest, AnUnreachableServerFailsWithinTheConnectTimeout) {
     TempDirectory folder;
     const auto started = std::chrono::steady_clock::now();
