@@ -308,7 +308,7 @@ Status ForEachOperation(SqlDatabase& db, const std::function<bool(const Operatio
 
 namespace {
 
-// Rows of station, hour, minutes, outcome and count, one StationYield a
+// Rows of station, hour, minutes, ok and failed, one StationYield a
 // station and piece of an hour (the piece's start; nothing without hours).
 Result<std::vector<StationYield>> CountedYields(Result<std::vector<SqlRow>> rows) {
     if (!rows) return rows.error();
@@ -319,7 +319,8 @@ Result<std::vector<StationYield>> CountedYields(Result<std::vector<SqlRow>> rows
         if (!piece.empty()) piece.append(":").append(Text(row, 2));
         if (yields.empty() || yields.back().station != station || yields.back().hour != piece)
             yields.push_back({std::move(station), 0, 0, std::move(piece)});
-        (Text(row, 3) == kOutcomeOk ? yields.back().ok : yields.back().failed) += Integer(row, 4);
+        yields.back().ok += Integer(row, 3);
+        yields.back().failed += Integer(row, 4);
     }
     return yields;
 }

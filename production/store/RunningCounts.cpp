@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "production/OperationRecord.h"
 #include "production/SerialBlocks.h"
 
 namespace tovrin::production::store {
@@ -13,8 +14,19 @@ namespace {
 constexpr int kQuarters = 4;
 constexpr int kMinutesPerQuarter = 15;
 
-std::string Quarter(int q) {
-    return "q" + std::to_string(q);
+// A station's hour is one row, its counts a column per outcome and quarter
+// hour: a gang's records (one station, one moment) change one row, so two
+// writers of a station never wait for each other's rows in opposite orders.
+enum class Counted { Ok, Failed };
+constexpr Counted kCounted[] = {Counted::Ok, Counted::Failed};
+
+std::string Column(Counted counted, int q) {
+    return (counted == Counted::Ok ? "ok" : "failed") + std::to_string(q);
+}
+
+// Whether an outcome (of row `row`, or a record's own) is counted as `counted`.
+std::string IsCounted(Counted counted, const std::string& outcome) {
+    return outcome + (counted == Counted::Ok ? " = '" : " <> '") + std::string(kOutcomeOk) + "'";
 }
 
 std::string MinutesText(int m) {
@@ -32,19 +44,28 @@ std::string InQuarter(int q, const std::string& time) {
     return test;
 }
 
+// Every count column, in one order.
+std::string CountColumns() {
+    std::string columns;
+    for (Counted counted : kCounted)
+        for (int q = 0; q < kQuarters; ++q) columns += ", " + Column(counted, q);
+    return columns;
+}
+
 // Adds (or takes away) one row of `row` (NEW or OLD) to its hour's counts.
 std::string CountOperation(const std::string& row, int sign) {
-    std::string columns = "hour, station, outcome", values, sums;
-    for (int q = 0; q < kQuarters; ++q) {
-        columns += ", " + Quarter(q);
-        values += ", CASE WHEN " + InQuarter(q, row + ".recorded") + " THEN " + std::to_string(sign) +
-                  " ELSE 0 END";
-        sums += std::string(q ? ", " : "") + Quarter(q) + " = operation_hours." + Quarter(q) +
-                " + excluded." + Quarter(q);
-    }
-    return "INSERT INTO operation_hours (" + columns + ") VALUES (SUBSTR(" + row + ".recorded, 1, 13), " +
-           row + ".station, " + row + ".outcome" + values +
-           ") ON CONFLICT (hour, station, outcome) DO UPDATE SET " + sums + ";";
+    std::string values, sums;
+    for (Counted counted : kCounted)
+        for (int q = 0; q < kQuarters; ++q) {
+            const std::string column = Column(counted, q);
+            values += ", CASE WHEN " + IsCounted(counted, row + ".outcome") + " AND " +
+                      InQuarter(q, row + ".recorded") + " THEN " + std::to_string(sign) + " ELSE 0 END";
+            sums += std::string(sums.empty() ? "" : ", ") + column + " = operation_hours." + column +
+                    " + excluded." + column;
+        }
+    return "INSERT INTO operation_hours (hour, station" + CountColumns() + ") VALUES (SUBSTR(" + row +
+           ".recorded, 1, 13), " + row + ".station" + values +
+           ") ON CONFLICT (hour, station) DO UPDATE SET " + sums + ";";
 }
 
 // Adds (or takes away) one block of `row` to its series', station's and state's counts.
@@ -86,25 +107,27 @@ std::string Placeholder(SqlParams& params, std::string value) {
 // The records' own counts, from the time index: for cuts the hourly counts
 // cannot split, and for the part of an hour a period starts within.
 std::string RecordYieldSql(const std::string& where, const std::vector<int>& starts, bool byHour) {
-    if (!byHour)
-        return "SELECT station, '' AS hour, '' AS minutes, outcome, COUNT(*) AS n FROM operations" + where +
-               " GROUP BY outcome, station";
-    const std::string hour = "SUBSTR(recorded, 1, 13)", piece = PieceOfRecord(starts);
     // Grouped by outcome first: grouped by station first, the planner walks
     // the whole station index instead of the period's rows by time.
-    return "SELECT station, " + hour + " AS hour, " + piece +
-           " AS minutes, outcome, COUNT(*) AS n FROM operations" + where + " GROUP BY outcome, " + hour +
-           (starts.size() > 1 ? ", " + piece : "") + ", station";
+    const std::string counts =
+        ", CASE WHEN " + IsCounted(Counted::Ok, "outcome") + " THEN COUNT(*) ELSE 0 END AS ok, CASE WHEN " +
+        IsCounted(Counted::Ok, "outcome") + " THEN 0 ELSE COUNT(*) END AS failed FROM operations";
+    if (!byHour)
+        return "SELECT station, '' AS hour, '' AS minutes" + counts + where + " GROUP BY outcome, station";
+    const std::string hour = "SUBSTR(recorded, 1, 13)", piece = PieceOfRecord(starts);
+    return "SELECT station, " + hour + " AS hour, " + piece + " AS minutes" + counts + where +
+           " GROUP BY outcome, " + hour + (starts.size() > 1 ? ", " + piece : "") + ", station";
 }
 
 }  // namespace
 
 std::vector<std::string> RunningCountTables() {
-    std::string quarters;
-    for (int q = 0; q < kQuarters; ++q) quarters += ", " + Quarter(q) + " BIGINT NOT NULL";
+    std::string counts;
+    for (Counted counted : kCounted)
+        for (int q = 0; q < kQuarters; ++q) counts += ", " + Column(counted, q) + " BIGINT NOT NULL";
     return {
-        "CREATE TABLE operation_hours (hour TEXT NOT NULL, station TEXT NOT NULL, outcome TEXT NOT NULL" +
-            quarters + ", PRIMARY KEY (hour, station, outcome))",
+        "CREATE TABLE operation_hours (hour TEXT NOT NULL, station TEXT NOT NULL" + counts +
+            ", PRIMARY KEY (hour, station))",
         "CREATE TABLE block_counts (series TEXT NOT NULL, station TEXT NOT NULL, state TEXT NOT NULL,"
         " blocks BIGINT NOT NULL, codes BIGINT NOT NULL, used BIGINT NOT NULL,"
         " PRIMARY KEY (series, station, state))",
@@ -112,15 +135,16 @@ std::vector<std::string> RunningCountTables() {
 }
 
 std::vector<std::string> RunningCountsFromRows() {
-    std::string columns = "hour, station, outcome", filled;
-    for (int q = 0; q < kQuarters; ++q) {
-        columns += ", " + Quarter(q);
-        filled += ", SUM(CASE WHEN " + InQuarter(q, "recorded") + " THEN 1 ELSE 0 END)";
-    }
+    std::string filled;
+    for (Counted counted : kCounted)
+        for (int q = 0; q < kQuarters; ++q)
+            filled += ", SUM(CASE WHEN " + IsCounted(counted, "outcome") + " AND " +
+                      InQuarter(q, "recorded") + " THEN 1 ELSE 0 END)";
     return {
         "DELETE FROM operation_hours",
-        "INSERT INTO operation_hours (" + columns + ") SELECT SUBSTR(recorded, 1, 13), station, outcome" +
-            filled + " FROM operations GROUP BY SUBSTR(recorded, 1, 13), station, outcome",
+        "INSERT INTO operation_hours (hour, station" + CountColumns() +
+            ") SELECT SUBSTR(recorded, 1, 13), station" + filled +
+            " FROM operations GROUP BY SUBSTR(recorded, 1, 13), station",
         "DELETE FROM block_counts",
         "INSERT INTO block_counts (series, station, state, blocks, codes, used) SELECT series, station, "
         "state,"
@@ -169,23 +193,24 @@ std::string YieldRowsSql(const std::optional<std::string>& since, std::span<cons
     if (onQuarters) {
         for (std::size_t i = 0; i < starts.size(); ++i) {
             const int end = i + 1 < starts.size() ? starts[i + 1] : 60;
-            std::string codes;
-            for (int q = starts[i] / kMinutesPerQuarter; q < end / kMinutesPerQuarter; ++q)
-                codes += (codes.empty() ? "" : " + ") + Quarter(q);
-            // An hour, station and outcome is one row already: by hour,
-            // nothing needs grouping.
-            const std::string count = byHour ? codes : "SUM(" + codes + ")";
+            std::string ok, failed;
+            for (int q = starts[i] / kMinutesPerQuarter; q < end / kMinutesPerQuarter; ++q) {
+                ok += (ok.empty() ? "" : " + ") + Column(Counted::Ok, q);
+                failed += (failed.empty() ? "" : " + ") + Column(Counted::Failed, q);
+            }
+            // A station's hour is one row already: by hour, nothing needs grouping.
+            if (!byHour) ok = "SUM(" + ok + ")", failed = "SUM(" + failed + ")";
+            const std::string any = ok + " + " + failed + " <> 0";
             const std::string where = countsFrom.empty() ? " WHERE " : countsFrom + " AND ";
             parts.push_back("SELECT station, " + std::string(byHour ? "hour" : "''") + " AS hour, '" +
-                            (byHour ? MinutesText(starts[i]) : "") + "' AS minutes, outcome, " + count +
-                            " AS n FROM operation_hours" +
-                            (byHour ? where + count + " <> 0"
-                                    : countsFrom + " GROUP BY station, outcome HAVING " + count + " <> 0"));
+                            (byHour ? MinutesText(starts[i]) : "") + "' AS minutes, " + ok + " AS ok, " +
+                            failed + " AS failed FROM operation_hours" +
+                            (byHour ? where + any : countsFrom + " GROUP BY station HAVING " + any));
         }
     }
     std::string sql;
     for (const std::string& part : parts) sql += (sql.empty() ? "" : " UNION ALL ") + part;
-    return "SELECT station, hour, minutes, outcome, n FROM (" + sql +
+    return "SELECT station, hour, minutes, ok, failed FROM (" + sql +
            ") AS y ORDER BY hour, minutes, station";
 }
 

@@ -26,7 +26,7 @@ std::vector<std::string> RunningCountsFromRows();
 std::vector<RowTriggerText> RunningCountTriggers();
 
 // The question for a period's yields: rows of station, hour, piece minutes,
-// outcome and count, in hour, minutes and station order (hour and minutes
+// ok and failed counts, in hour, minutes and station order (hour and minutes
 // empty unless by hour). `cuts` are the minutes where pieces of an hour
 // begin. Whole hours come from the hourly counts; the hour a period starts
 // within, and cuts off the quarter hours (which the counts cannot split),
