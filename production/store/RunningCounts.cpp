@@ -29,8 +29,9 @@ std::string IsCounted(Counted counted, const std::string& outcome) {
     return outcome + (counted == Counted::Ok ? " = '" : " <> '") + std::string(kOutcomeOk) + "'";
 }
 
+// Minutes of an hour (0 to 59) as a time writes them: two digits.
 std::string MinutesText(int m) {
-    return (m < 10 ? "0" : "") + std::to_string(m);
+    return {static_cast<char>('0' + m / 10 % 10), static_cast<char>('0' + m % 10)};
 }
 
 // Whether a record's minute (of time `time`) falls in quarter q.
@@ -101,7 +102,9 @@ std::string PieceOfRecord(const std::vector<int>& starts) {
 
 std::string Placeholder(SqlParams& params, std::string value) {
     params.push_back(std::move(value));
-    return "$" + std::to_string(params.size());
+    std::string placeholder = "$";
+    placeholder += std::to_string(params.size());
+    return placeholder;
 }
 
 // The records' own counts, from the time index: for cuts the hourly counts
